@@ -1,0 +1,29 @@
+#pragma once
+// A fatal run-time error as a value: readers and writers return one, and only
+// the program layer (ends.h) turns it into a diagnostic and an exit status.
+
+#include <string>
+
+namespace korvante {
+
+// What the failing operation was doing; the second program's diagnostic names it.
+enum class Access {
+  GroupRead,      // the settings group
+  ListRead,       // a free-format record
+  FormattedRead,  // a line skip
+  Open,
+  Write,
+  Delete,
+  Allocate,
+};
+
+struct RunError {
+  int code = 0;         // the first program's error number, or the second program's error code
+  std::string message;  // what went wrong, in words
+  Access access = Access::ListRead;
+  int unit = 0;         // 5 standard input, 10 "spectrum", 0 for anything else
+  std::string file;     // "standard input", "spectrum", "impulses.dat", ...
+  long line = 0;        // input line reached, for reads
+};
+
+}  // namespace korvante
