@@ -16,16 +16,19 @@ CASES = [(20, 200), (200, 20000), (2000, 2000), (2000, 20000), (20, 2000000)]
 
 
 def run(binary, workdir):
-    """Seconds and peak resident KiB of one run of `binary` in `workdir`."""
+    """Seconds and peak resident KiB of one run of `binary` in `workdir`.
+
+    GNU time (Debian's package "time") reports the peak of the program alone;
+    a child forked from this script would count the script's memory too.
+    """
+    report = os.path.join(workdir, "time.out")
     with open(os.path.join(workdir, "input"), "rb") as stdin:
         start = time.perf_counter()
-        child = subprocess.Popen([binary], stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                 cwd=workdir)
-        _, status, usage = os.wait4(child.pid, 0)
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, binary], stdin=stdin,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=workdir, check=True)
         elapsed = time.perf_counter() - start
-    if status != 0:
-        raise SystemExit("%s failed with status %d" % (binary, status))
-    return elapsed, usage.ru_maxrss
+    with open(report) as f:
+        return elapsed, int(f.read().split()[-1])
 
 
 def main():

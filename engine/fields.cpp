@@ -72,7 +72,7 @@ Decimal expansion(double magnitude, int count) {
   }
   const std::size_t developed = static_cast<std::size_t>(count) + 1;
   while (d.digits.size() < developed) {
-    const double product = static_cast<double>(static_cast<long double>(fraction) * 10.0L);
+    const double product = fraction * 10.0;
     const double digit = std::trunc(product);
     d.digits.push_back(static_cast<char>('0' + static_cast<int>(digit)));
     fraction = product - digit;
@@ -113,21 +113,14 @@ Decimal nearest_at_decimals(double magnitude, int decimals) {
 
 // korvante-qx develops 17 digits for the exponent forms and 16 for the fixed
 // forms before rounding to the place that the field shows.
-constexpr int kExponentExpansion = 17;
-constexpr int kFixedExpansion = 16;
+enum class Form { Exponent, Fixed };
 
-// `count` significant digits of an exponent form.
-Decimal exponent_digits(double magnitude, int count, Rounding rounding) {
-  if (rounding == Rounding::TiesToEven) return nearest_significant(magnitude, count);
-  Decimal d = expansion(magnitude, kExponentExpansion);
-  round_half_up(d, count);
-  return d;
-}
+int expansion_digits(Form form) { return form == Form::Exponent ? 17 : 16; }
 
-// `count` significant digits of a fixed form.
-Decimal fixed_digits(double magnitude, int count, Rounding rounding) {
+// `count` significant digits of an exponent or a fixed form.
+Decimal significant_digits(double magnitude, int count, Form form, Rounding rounding) {
   if (rounding == Rounding::TiesToEven) return nearest_significant(magnitude, count);
-  Decimal d = expansion(magnitude, kFixedExpansion);
+  Decimal d = expansion(magnitude, expansion_digits(form));
   round_half_up(d, count);
   return d;
 }
@@ -135,7 +128,7 @@ Decimal fixed_digits(double magnitude, int count, Rounding rounding) {
 // The digits of a fixed form rounded at `decimals` decimals.
 Decimal digits_at_decimals(double magnitude, int decimals, Rounding rounding) {
   if (rounding == Rounding::TiesToEven) return nearest_at_decimals(magnitude, decimals);
-  Decimal d = expansion(magnitude, kFixedExpansion);
+  Decimal d = expansion(magnitude, expansion_digits(Form::Fixed));
   round_half_up(d, d.exponent + decimals);
   return d;
 }
@@ -213,7 +206,7 @@ std::string free_exponent_text(double x, const Decimal& d, int count, int power)
 std::string exponent_field(double x, const OutputStyle& style) {
   if (!std::isfinite(x)) return non_finite_field(x, kExponentWidth, style.non_finite);
   if (x == 0.0) return "  0.0000000E+00";  // negative zero too: no sign
-  const Decimal d = exponent_digits(std::fabs(x), kExponentDigits, style.rounding);
+  const Decimal d = significant_digits(std::fabs(x), kExponentDigits, Form::Exponent, style.rounding);
   std::string text = sign_of(x) + "0." + d.digits;
   const int power = std::abs(d.exponent);
   const char sign = d.exponent < 0 ? '-' : '+';
@@ -242,25 +235,25 @@ std::string integer_field(std::int32_t value, int width) {
 }
 
 std::string free_double_field(double x, const OutputStyle& style) {
-  const FreeDoubleForm form = free_double_form(style.free);
-  if (!std::isfinite(x)) return non_finite_field(x, form.width, style.non_finite);
+  const FreeDoubleForm shape = free_double_form(style.free);
+  if (!std::isfinite(x)) return non_finite_field(x, shape.width, style.non_finite);
   const auto fixed_form = [&](const Decimal& d, int decimals) {
-    std::string field = right_justified(sign_of(x) + fixed_text(d, decimals), form.fixed_width);
-    field.resize(static_cast<std::size_t>(form.width), ' ');
+    std::string field = right_justified(sign_of(x) + fixed_text(d, decimals), shape.fixed_width);
+    field.resize(static_cast<std::size_t>(shape.width), ' ');
     return field;
   };
   if (x == 0.0) {
-    if (form.zero_fixed) return fixed_form(Decimal{}, form.fixed_digits);
-    return right_justified(free_exponent_text(x, Decimal{}, form.exponent_digits, 0), form.width);
+    if (shape.zero_fixed) return fixed_form(Decimal{}, shape.fixed_digits);
+    return right_justified(free_exponent_text(x, Decimal{}, shape.exponent_digits, 0), shape.width);
   }
   const double magnitude = std::fabs(x);
   // 0.1 <= |x| < 10**digits, judged on the digits that the fixed form shows.
-  const Decimal fixed = fixed_digits(magnitude, form.fixed_digits, style.rounding);
-  if (fixed.exponent >= 0 && fixed.exponent <= form.fixed_digits) {
-    return fixed_form(fixed, form.fixed_digits - fixed.exponent);
+  const Decimal fixed = significant_digits(magnitude, shape.fixed_digits, Form::Fixed, style.rounding);
+  if (fixed.exponent >= 0 && fixed.exponent <= shape.fixed_digits) {
+    return fixed_form(fixed, shape.fixed_digits - fixed.exponent);
   }
-  const Decimal d = exponent_digits(magnitude, form.exponent_digits, style.rounding);
-  return right_justified(free_exponent_text(x, d, form.exponent_digits, d.exponent - 1), form.width);
+  const Decimal d = significant_digits(magnitude, shape.exponent_digits, Form::Exponent, style.rounding);
+  return right_justified(free_exponent_text(x, d, shape.exponent_digits, d.exponent - 1), shape.width);
 }
 
 }  // namespace korvante

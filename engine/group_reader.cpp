@@ -443,7 +443,7 @@ class GroupParser {
   // ---- items
 
   // The failure for a character that cannot stand where it stands.
-  std::optional<Failure> unit_error(int c, Failure otherwise) const {
+  Failure unit_error(int c, Failure otherwise) const {
     return !first_ && is_lexical_error(c) ? Failure::Lexical : otherwise;
   }
 
@@ -528,7 +528,7 @@ class GroupParser {
 
   // ---- subscripts
 
-  std::optional<Failure> subscript_error(int c) const {
+  Failure subscript_error(int c) const {
     if (is_end_marker(c)) return Failure::Syntax;
     return unit_error(c, Failure::MalformedSubscript);
   }
@@ -560,7 +560,10 @@ class GroupParser {
       if (const auto failure = read_integer(s.lower)) return failure;
       if (!skip_space()) return Failure::EndInsideGroup;
     }
-    if (peek() != ':') return s.lower ? std::nullopt : subscript_error(peek());
+    if (peek() != ':') {
+      if (!s.lower) return subscript_error(peek());
+      return std::nullopt;
+    }
     s.section = true;
     ++pos_;
     if (!skip_space()) return Failure::EndInsideGroup;

@@ -45,15 +45,15 @@ std::vector<std::string> first_layout_records(std::span<const FreeItem> items, c
 }
 
 // korvante-qx: every record opens with a blank, a blank separates the items
-// (but not two texts), and a piece that would bring the record to 80
+// (but not two texts), and a chunk that would bring the record to 80
 // characters starts a new one.
 std::vector<std::string> second_layout_records(std::span<const FreeItem> items, const OutputStyle& style) {
   std::vector<std::string> records;
   std::string record;
-  const auto put = [&](std::string_view piece) {
-    if (!record.empty() && record.size() + piece.size() >= kRecordColumns) records.push_back(std::exchange(record, {}));
+  const auto put = [&](std::string_view chunk) {
+    if (!record.empty() && record.size() + chunk.size() >= kRecordColumns) records.push_back(std::exchange(record, {}));
     if (record.empty()) record = " ";
-    record += piece;
+    record += chunk;
   };
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0 && !(is_text(items[i]) && is_text(items[i - 1]))) put(" ");

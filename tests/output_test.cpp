@@ -41,7 +41,9 @@ TEST_P(EmissionTest, ExistingFileKeepsItsBytesUntilTheFirstLineAndHoldsOnlyThisR
   ASSERT_FALSE(file.open());
   EXPECT_EQ(dir.read("impulses.dat"), "an earlier run's much longer contents\nand more\n");
   ASSERT_FALSE(file.write_line(" first"));
-  if (GetParam() == Emission::Immediate) EXPECT_EQ(dir.read("impulses.dat"), " first\n");
+  // Immediate: the line goes out and the file is cut after it. Buffered: the
+  // file is cut first and the line is held.
+  EXPECT_EQ(dir.read("impulses.dat"), GetParam() == Emission::Immediate ? " first\n" : "");
   ASSERT_FALSE(file.write_line(" second"));
   ASSERT_FALSE(file.close(Disposition::Keep));
   EXPECT_EQ(dir.read("impulses.dat"), " first\n second\n");
