@@ -11,14 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "expected_text.h"
 #include "support.h"
 
 namespace {
 
-using korvante::testing::RunOptions;
-using korvante::testing::RunResult;
-using korvante::testing::TempDir;
-using korvante::testing::run_program;
+using namespace korvante::testing;
 
 const std::string kProgram = KORVANTE3_BIN;
 
@@ -26,40 +24,10 @@ const std::string kProgram = KORVANTE3_BIN;
 // Expected text.
 
 constexpr std::string_view kBanner = "\n K O R V A N T E\n\n";
-constexpr std::string_view kEmpiricalReport = " using empirical formula for linewidth\n";
-constexpr std::string_view kOldReport = " Rotatory strengths will be multiplied by 2.\n";
-constexpr std::string_view kClosingNote = " Note: use the script \"lintrax\" to plot the data\n";
-constexpr std::string_view kNormalEnd = "normal termination\n";
-constexpr std::string_view kErrorEnd = "error termination\n";
-constexpr std::string_view kWindowEnd = "window in error\n";
-constexpr std::string_view kImpulsesHeader = " # E/eV, f / a.u., R / 10**40 cgs\n";
-constexpr std::string_view kGraphHeader =
-    " # E/eV, epsilon/10**(-3)l/(mol cm) , delta epsilon / l/(mol cm)\n";
 
 // korvante3 writes a NaN or an infinity from the second column of its field.
 constexpr std::string_view kNaN = " NaN           ";
 constexpr std::string_view kInfinity = " Infinity      ";
-
-std::string right(std::string_view text, std::size_t width) {
-  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
-}
-
-std::string fixed_width_report(std::string_view sigma_f53) {
-  return " using fixed linewidth of " + std::string(sigma_f53) + " eV\n";
-}
-
-std::string excitations_report(std::string_view nexcit, std::string_view np) {
-  return " using " + right(nexcit, 4) + " out of " + right(np, 4) + " excitations for the graph data\n";
-}
-
-// One data line: every value right-justified in its 15 columns.
-std::string row(std::initializer_list<std::string_view> fields) {
-  std::string line;
-  for (std::string_view field : fields) line += right(field, 15);
-  return line + "\n";
-}
-
-using Block = std::vector<std::string>;  // the data lines of one symmetry
 
 std::string impulses(const std::vector<Block>& blocks) {
   std::string text(kImpulsesHeader);
@@ -68,12 +36,6 @@ std::string impulses(const std::vector<Block>& blocks) {
     for (const std::string& line : blocks[u]) text += line;
     text += " \n \n";
   }
-  return text;
-}
-
-std::string graph(const std::vector<std::string>& lines) {
-  std::string text(kGraphHeader);
-  for (const std::string& line : lines) text += line;
   return text;
 }
 

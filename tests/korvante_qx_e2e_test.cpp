@@ -13,14 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "expected_text.h"
 #include "support.h"
 
 namespace {
 
-using korvante::testing::RunOptions;
-using korvante::testing::RunResult;
-using korvante::testing::TempDir;
-using korvante::testing::run_program;
+using namespace korvante::testing;
 
 const std::string kProgram = KORVANTE_QX_BIN;
 
@@ -28,15 +26,6 @@ const std::string kProgram = KORVANTE_QX_BIN;
 // Expected text.
 
 constexpr std::string_view kBanner = "\n K O R V A N T E - QX\n\n";
-constexpr std::string_view kEmpiricalReport = " using empirical formula for linewidth\n";
-constexpr std::string_view kOldReport = " Rotatory strengths will be multiplied by 2.\n";
-constexpr std::string_view kClosingNote = " Note: use the script \"lintrax\" to plot the data\n";
-constexpr std::string_view kNormalEnd = "normal termination\n";
-constexpr std::string_view kErrorEnd = "error termination\n";
-constexpr std::string_view kWindowEnd = "window in error\n";
-constexpr std::string_view kImpulsesHeader = " # E/eV, f / a.u., R / 10**40 cgs\n";
-constexpr std::string_view kGraphHeader =
-    " # E/eV, epsilon/10**(-3)l/(mol cm) , delta epsilon / l/(mol cm)\n";
 constexpr std::string_view kWarning =
     "\n"
     " WARNING: lowest excitation energy is smaller than 2 eV.\n"
@@ -44,28 +33,6 @@ constexpr std::string_view kWarning =
     " assumptions about the line shapes and line widths and\n"
     " approximations to their integrated values\n"
     "\n";
-
-std::string right(std::string_view text, std::size_t width) {
-  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
-}
-
-std::string fixed_width_report(std::string_view sigma_f53) {
-  return " using fixed linewidth of " + std::string(sigma_f53) + " eV\n";
-}
-
-std::string excitations_report(std::string_view nexcit, std::string_view np) {
-  return " using " + right(nexcit, 4) + " out of " + right(np, 4) + " excitations for the graph data\n";
-}
-
-// One data line: every value, "-nan" and "inf" included, right-justified in
-// its 15 columns.
-std::string row(std::initializer_list<std::string_view> fields) {
-  std::string line;
-  for (std::string_view field : fields) line += right(field, 15);
-  return line + "\n";
-}
-
-using Block = std::vector<std::string>;  // the data lines of one symmetry
 
 // korvante-qx puts a blank between the heading text and the number, and
 // closes each symmetry with two empty lines.
@@ -76,12 +43,6 @@ std::string impulses(const std::vector<Block>& blocks) {
     for (const std::string& line : blocks[s]) text += line;
     text += "\n\n";
   }
-  return text;
-}
-
-std::string graph(const std::vector<std::string>& lines) {
-  std::string text(kGraphHeader);
-  for (const std::string& line : lines) text += line;
   return text;
 }
 
