@@ -1,9 +1,11 @@
 #include "ends.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "records.h"
@@ -40,12 +42,22 @@ bool is_read(Access access) {
   std::exit(0);
 }
 
+// A closed standard stream would hand its descriptor to the first output
+// file opened, and console lines would land in that file: each closed one is
+// held open on /dev/null instead (open takes the lowest free descriptor).
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
 }  // namespace
 
 Run::Run(const Edition& e)
     : edition(e), console(e.emission), impulses("impulses.dat", e.emission), graph("graph.dat", e.emission) {
   // A closed pipe on standard output must not kill the run: the files are its product.
   std::signal(SIGPIPE, SIG_IGN);
+  hold_standard_descriptors();
 }
 
 std::vector<std::string> diagnostic_lines(const Edition& edition, const RunError& error) {

@@ -61,33 +61,27 @@ class Fenwick {
   std::vector<std::int32_t> tree_;
 };
 
-// Appends the rows of one energy, given by their input positions in
-// ascending order, in the order in which the exchange sort leaves them.
+// Places the rows of one energy, given by their input positions in
+// ascending order, in the order in which the exchange sort leaves them;
+// lower_after[i] counts the rows of lower energy between positions[i] and
+// the next row of this energy (or the end of the table).
 //
 // Following the rows of this energy or lower in input order, the rows of
 // this energy form a queue: each joins at the back, and each lower row met
 // while the queue is not empty moves its front to its back. The end queue is
 // their sorted order. The queue is kept as a cycle of ranks with a moving
 // front, so that every row's final place follows from its rank at insertion.
-// `lower` marks the input positions of all rows of lower energy.
-void append_group(std::span<const std::int32_t> positions, const Fenwick& lower, std::size_t rows,
-                  std::vector<std::int32_t>& order) {
+void order_group(std::span<std::int32_t> positions, std::span<const std::int32_t> lower_after) {
   const std::size_t size = positions.size();
-  if (size == 1) {
-    order.push_back(positions[0]);
-    return;
-  }
+  if (size == 1) return;
   std::vector<std::int32_t> rank(size);
   std::size_t front = 0;
   for (std::size_t i = 0; i < size; ++i) {
-    const auto here = static_cast<std::size_t>(positions[i]);
-    const std::size_t next = i + 1 < size ? static_cast<std::size_t>(positions[i + 1]) : rows;
-    const auto lower_between = static_cast<std::size_t>(lower.count_below(next) - lower.count_below(here + 1));
     // Joining just before the front is joining at the back; the old front
     // moves one rank up, unless the queue was empty.
     rank[i] = static_cast<std::int32_t>(front);
     if (i > 0) ++front;
-    front = (front + lower_between) % (i + 1);
+    front = (front + static_cast<std::size_t>(lower_after[i])) % (i + 1);
   }
   // Replay the insertions backwards: each row takes the free slot of its rank.
   Fenwick free = Fenwick::all_marked(size);
@@ -97,41 +91,83 @@ void append_group(std::span<const std::int32_t> positions, const Fenwick& lower,
     cycle[slot] = positions[i];
     free.add(slot, -1);
   }
-  for (std::size_t j = 0; j < size; ++j) order.push_back(cycle[(front + j) % size]);
+  for (std::size_t j = 0; j < size; ++j) positions[j] = cycle[(front + j) % size];
 }
 
-// The exchange sort's order of NaN-free energies: entry s is the input
-// position of the row that ends in place s. Equal means equal under ==, so
-// -0.0 and +0.0 are one energy.
-std::vector<std::int32_t> exchange_order(const std::vector<double>& energy) {
-  struct Row {
-    double energy;
-    std::int32_t position;
-  };
-  const std::size_t rows = energy.size();
-  std::vector<Row> by_energy(rows);
-  for (std::size_t k = 0; k < rows; ++k) by_energy[k] = {energy[k], static_cast<std::int32_t>(k)};
-  std::sort(by_energy.begin(), by_energy.end(), [](const Row& a, const Row& b) {
-    if (a.energy < b.energy) return true;
-    if (b.energy < a.energy) return false;
-    return a.position < b.position;
-  });
-
+// The exchange sort's order of the rows whose energy is not a NaN: entry s is
+// the input position of the row that ends in the s-th such place. Equal means
+// equal under ==, so -0.0 and +0.0 are one energy. Four bytes a row, and four
+// more while it runs, besides the groups of equal energies.
+std::vector<std::int32_t> exchange_order(const double* energy, std::int32_t rows) {
   std::vector<std::int32_t> order;
-  order.reserve(rows);
-  std::vector<std::int32_t> group;
-  Fenwick lower(rows);
-  for (std::size_t first = 0; first < rows;) {
-    group.clear();
-    std::size_t last = first;
-    for (; last < rows && by_energy[last].energy == by_energy[first].energy; ++last) {
-      group.push_back(by_energy[last].position);
+  for (std::int32_t k = 0; k < rows; ++k) {
+    if (!std::isnan(energy[k])) order.push_back(k);
+  }
+  // Ascending energy; equal energies in input order.
+  std::stable_sort(order.begin(), order.end(), [energy](std::int32_t a, std::int32_t b) { return energy[a] < energy[b]; });
+
+  // below[k]: first the rank of row k's energy among the distinct energies,
+  // then the count of rows of lower energy before position k.
+  std::vector<std::int32_t> below(static_cast<std::size_t>(rows), 0);
+  std::int32_t energies = 0;
+  for (std::size_t s = 0; s < order.size(); ++s) {
+    if (s > 0 && energy[order[s]] != energy[order[s - 1]]) ++energies;
+    below[static_cast<std::size_t>(order[s])] = energies;
+  }
+  Fenwick seen(static_cast<std::size_t>(energies) + 1);
+  for (std::int32_t k = 0; k < rows; ++k) {
+    if (std::isnan(energy[k])) continue;
+    const auto rank = static_cast<std::size_t>(below[static_cast<std::size_t>(k)]);
+    below[static_cast<std::size_t>(k)] = seen.count_below(rank);
+    seen.add(rank, 1);
+  }
+  seen = Fenwick(0);
+
+  std::vector<std::int32_t> lower_after;
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first + 1;
+    while (last < order.size() && energy[order[last]] == energy[order[first]]) ++last;
+    lower_after.clear();
+    for (std::size_t s = first; s < last; ++s) {
+      const std::int32_t here = below[static_cast<std::size_t>(order[s])];
+      // All rows of the groups before this one are lower.
+      const std::int32_t next = s + 1 < last ? below[static_cast<std::size_t>(order[s + 1])] : static_cast<std::int32_t>(first);
+      lower_after.push_back(next - here);
     }
-    append_group(group, lower, rows, order);
-    for (const std::int32_t position : group) lower.add(static_cast<std::size_t>(position), 1);
+    order_group(std::span(order).subspan(first, last - first), lower_after);
     first = last;
   }
   return order;
+}
+
+// Moves whole rows: row k takes the row at source[k], for a permutation
+// `source`, cycle by cycle through one row of temporary values. Columns that
+// hold nothing but +0.0 stay as they are, so that their untouched pages are
+// never written.
+void permute_rows(Results& table, std::vector<std::int32_t>& source) {
+  std::vector<double*> columns;
+  const auto rows = static_cast<std::size_t>(table.rows());
+  for (int c = 1; c <= kColumns; ++c) {
+    double* column = table.column(c);
+    if (std::any_of(column, column + rows, [](double v) { return std::bit_cast<std::uint64_t>(v) != 0; })) {
+      columns.push_back(column);
+    }
+  }
+  std::vector<double> temp(columns.size());
+  // A visited row's entry is marked by setting it to its complement.
+  for (std::size_t start = 0; start < rows; ++start) {
+    if (source[start] < 0 || static_cast<std::size_t>(source[start]) == start) continue;
+    for (std::size_t c = 0; c < columns.size(); ++c) temp[c] = columns[c][start];
+    std::size_t at = start;
+    while (static_cast<std::size_t>(source[at]) != start) {
+      const auto from = static_cast<std::size_t>(source[at]);
+      for (double* column : columns) column[at] = column[from];
+      source[at] = ~source[at];
+      at = from;
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) columns[c][at] = temp[c];
+    source[at] = ~source[at];
+  }
 }
 
 }  // namespace
@@ -156,21 +192,15 @@ void sort_by_energy(Results& table) {
   // NaN row, and the other rows sort among the remaining places as if the
   // NaN rows were not there.
   const double* energy = table.column(kEnergy);
-  std::vector<std::int32_t> places;
-  std::vector<double> comparable;
-  for (std::int32_t k = 0; k < np; ++k) {
-    if (std::isnan(energy[k])) continue;
-    places.push_back(k);
-    comparable.push_back(energy[k]);
+  std::vector<std::int32_t> source = exchange_order(energy, np);
+  // Spread the order over all rows in place, from the back: NaN rows keep
+  // their own; the entry read is never after the one written.
+  std::size_t placed = source.size();
+  source.resize(static_cast<std::size_t>(np));
+  for (std::int32_t k = np; k-- > 0;) {
+    source[static_cast<std::size_t>(k)] = std::isnan(energy[k]) ? k : source[--placed];
   }
-  const std::vector<std::int32_t> order = exchange_order(comparable);
-
-  std::vector<double> moved(places.size());
-  for (int c = 1; c <= kColumns; ++c) {
-    double* column = table.column(c);
-    for (std::size_t s = 0; s < places.size(); ++s) moved[s] = column[places[static_cast<std::size_t>(order[s])]];
-    for (std::size_t s = 0; s < places.size(); ++s) column[places[s]] = moved[s];
-  }
+  permute_rows(table, source);
 }
 
 std::optional<std::int32_t> first_disorder(const Results& table) {

@@ -8,15 +8,19 @@
 // a policy type: the kind of number that intermediate values live in, where
 // they are rounded to a stored double, and the form of the line shapes.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "edition.h"
 #include "ends.h"
+#include "fast_exp.h"
+#include "lineshape_simd.h"
 #include "run_error.h"
 #include "settings.h"
 #include "table.h"
@@ -44,7 +48,8 @@ struct SpectrumSettings {
 SpectrumSettings spectrum_settings(const Plot& plot, const RunState& state, const Edition& edition);
 
 // korvante3: every operation is one IEEE double operation, in the order and
-// grouping written; divisions by constants stay divisions.
+// grouping written; divisions by constants stay divisions. The exponential is
+// fast_exp, the one that every path of korvante3 shares.
 struct DoubleArithmetic {
   using Real = double;
 
@@ -56,7 +61,7 @@ struct DoubleArithmetic {
   static Real gaussian(Real d, double width) {
     const Real x = -((d * d) / ((width * width) * 2.0));
     const Real c = 1.0 / (2.506628274631083 * width);
-    return std::exp(x) * c;
+    return fast_exp(x) * c;
   }
   static Real lorentzian(Real d, double width) {
     const Real h = width / 2.0;
@@ -153,6 +158,15 @@ GridPoint grid_point(const Grid& grid, std::int32_t n, const SpectrumSettings& s
   return point;
 }
 
+// The grid line of korvante3's sums at one point, with the window test of grid_point.
+inline GridPoint double_grid_point(double egrid, double eps, double deps, const SpectrumSettings& s) {
+  GridPoint point{egrid, eps, deps, std::nullopt};
+  if (s.windowed && s.window[0] <= egrid && egrid < s.window[1]) {
+    point.magnified = static_cast<double>(s.magnification) * deps;
+  }
+  return point;
+}
+
 // The E15.7 fields of a grid line, three or four side by side.
 std::string grid_line(const GridPoint& point, const OutputStyle& style);
 
@@ -166,8 +180,23 @@ std::optional<RunError> broadened_spectrum(const SpectrumSettings& s, const Resu
   const Grid grid = energy_grid<Arithmetic>(s, table);
   if (auto failed = sink.write_line(graph_header(style))) return failed;
   if (s.npoints < 0 || s.npoints == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  for (std::int32_t n = 0; n <= s.npoints; ++n) {
-    if (auto failed = sink.write_line(grid_line(grid_point<Arithmetic>(grid, n, s, table), style))) return failed;
+  if constexpr (std::is_same_v<Arithmetic, DoubleArithmetic>) {
+    // The same sums, a block of grid points at a time, in vector lanes.
+    DoubleSpectrum sums(s, table, grid, best_lane_path());
+    double egrid[DoubleSpectrum::kBlock], eps[DoubleSpectrum::kBlock], deps[DoubleSpectrum::kBlock];
+    for (std::int32_t first = 0; first <= s.npoints; first += DoubleSpectrum::kBlock) {
+      const std::int32_t count = std::min(DoubleSpectrum::kBlock, s.npoints - first + 1);
+      sums.sum_block(first, count, egrid, eps, deps);
+      for (std::int32_t i = 0; i < count; ++i) {
+        if (auto failed = sink.write_line(grid_line(double_grid_point(egrid[i], eps[i], deps[i], s), style))) {
+          return failed;
+        }
+      }
+    }
+  } else {
+    for (std::int32_t n = 0; n <= s.npoints; ++n) {
+      if (auto failed = sink.write_line(grid_line(grid_point<Arithmetic>(grid, n, s, table), style))) return failed;
+    }
   }
   return std::nullopt;
 }

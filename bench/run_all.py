@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Runs every performance target on this machine and prints each measured
+figure beside its target.
+
+usage: bench/run_all.py BUILD_DIR
+BUILD_DIR is a Release build configured with -DKORVANTE_BENCH=ON (it holds
+korvante3, korvante-qx and bench/loop_bench). Needs Debian's python3-numpy and
+GNU time (/usr/bin/time), and about 1 GB of free disk for the large listings.
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PYTHON = "/usr/bin/python3"  # the interpreter that has Debian's numpy
+
+
+def generate(program, np_, npoints, workdir):
+    subprocess.run([PYTHON, os.path.join(HERE, "generate_listing.py"), program, str(np_), str(npoints), workdir],
+                   check=True)
+
+
+def run(binary, workdir):
+    """Wall seconds and peak resident KiB of one run in `workdir`."""
+    report = os.path.join(workdir, "time.out")
+    with open(os.path.join(workdir, "input"), "rb") as stdin:
+        start = time.perf_counter()
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, binary], stdin=stdin,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=workdir, check=True)
+        elapsed = time.perf_counter() - start
+    with open(report) as f:
+        return elapsed, int(f.read().split()[-1])
+
+
+def line(name, figure, target, ok):
+    print("%-58s %-26s %-22s %s" % (name, figure, target, "met" if ok else "NOT MET"))
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
+    k3 = os.path.join(build, "korvante3")
+    qx = os.path.join(build, "korvante-qx")
+    print("%-58s %-26s %-22s %s" % ("target", "measured", "target", ""))
+
+    # 1. korvante3's Gaussian sums with the empirical width against numpy.
+    with tempfile.TemporaryDirectory() as work:
+        generate("korvante3", 2000, 100000, work)
+        ours = min(run(k3, work)[0] for _ in range(3))
+        peer = min(float(subprocess.run([PYTHON, os.path.join(HERE, "numpy_peer.py"), os.path.join(work, "input")],
+                                        check=True, capture_output=True, text=True).stdout) for _ in range(3))
+    line("1 korvante3 NP 2000 NPOINTS 100000 vs numpy (sums only)",
+         "%.3f s vs %.3f s: x%.2f" % (ours, peer, peer / ours), "x3 or more", peer / ours >= 3.0)
+
+    # 2 and 4. The sort and korvante-qx's loop, from the Google Benchmark.
+    out = subprocess.run([os.path.join(build, "bench", "loop_bench"), "--benchmark_format=json"], check=True,
+                         capture_output=True, text=True).stdout
+    bench = {b["name"]: b for b in json.loads(out)["benchmarks"]}
+    sort_ms = bench["BM_SortByEnergy/iterations:3"]["real_time"]
+    line("2 sort_by_energy, NP 10^6, four-decimal energies", "%.0f ms" % sort_ms, "under 1000 ms", sort_ms < 1000)
+    loop = bench["BM_QxGridLoop"]["cpu_time"] / bench["BM_BareX87Loop"]["cpu_time"]
+    line("4 korvante-qx grid loop vs bare x87 loop", "x%.3f" % loop, "x1.3 or less", loop <= 1.3)
+
+    # 3 and 5. A million excitations: reading rate and peak memory.
+    for program, binary in (("korvante3", k3), ("korvante-qx", qx)):
+        for npoints in (-1, 200):
+            with tempfile.TemporaryDirectory() as work:
+                generate(program, 1000000, npoints, work)
+                size = sum(os.path.getsize(os.path.join(work, f)) for f in ("input", "spectrum")
+                           if os.path.exists(os.path.join(work, f)))
+                seconds, peak = run(binary, work)
+            limit_kib = (72 * 1000000 + 8 * 2**20) / 1024
+            if npoints < 0:
+                rate = size / 1e6 / seconds
+                line("3 %s reads NP 10^6 (%.0f MB, whole run)" % (program, size / 1e6),
+                     "%.0f MB/s" % rate, "100 MB/s or more", rate >= 100)
+            line("5 %s peak memory, NP 10^6, NPOINTS %d" % (program, npoints),
+                 "%.1f MB" % (peak * 1024 / 1e6), "%.1f MB or less" % (limit_kib * 1024 / 1e6), peak <= limit_kib)
+
+    # 6. A small everyday job against /bin/true.
+    with tempfile.TemporaryDirectory() as work:
+        generate("korvante3", 20, 200, work)
+        small = statistics.median(run(k3, work)[0] for _ in range(30))
+        true = statistics.median(run("/bin/true", work)[0] for _ in range(30))
+    line("6 korvante3 NP 20 NPOINTS 200 vs /bin/true (both via GNU time)",
+         "%.2f ms vs %.2f ms: x%.2f" % (small * 1e3, true * 1e3, small / true), "x3 or less", small / true <= 3.0)
+
+    # The exponential's check on 100 million arguments.
+    out = subprocess.run([os.path.join(build, "bench", "exp_check"), "100"], capture_output=True, text=True)
+    print("exp check:", out.stdout.strip())
+
+
+if __name__ == "__main__":
+    main()
