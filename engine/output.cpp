@@ -109,13 +109,6 @@ std::optional<RunError> OutputFile::write_line(std::string_view line) {
   return std::nullopt;
 }
 
-std::optional<RunError> OutputFile::write_lines(std::span<const std::string> lines) {
-  for (const auto& line : lines) {
-    if (auto failed = write_line(line)) return failed;
-  }
-  return std::nullopt;
-}
-
 std::optional<RunError> OutputFile::close(Disposition disposition) {
   if (fd_ < 0) return std::nullopt;
   auto failed = disposition == Disposition::Keep ? flush() : std::nullopt;

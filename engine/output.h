@@ -33,7 +33,6 @@ class OutputFile {
   // reading and fails at its first write.
   std::optional<RunError> open();
   std::optional<RunError> write_line(std::string_view line);
-  std::optional<RunError> write_lines(std::span<const std::string> lines);
   // Passes on what is held, closes, and removes the file for Delete. Closing a
   // file that is not open does nothing.
   std::optional<RunError> close(Disposition disposition);

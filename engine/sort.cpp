@@ -1,7 +1,6 @@
 #include "sort.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <numeric>
@@ -142,16 +141,13 @@ std::vector<std::int32_t> exchange_order(const double* energy, std::int32_t rows
 
 // Moves whole rows: row k takes the row at source[k], for a permutation
 // `source`, cycle by cycle through one row of temporary values. Columns that
-// hold nothing but +0.0 stay as they are, so that their untouched pages are
-// never written.
+// the listing never fills hold only zeros: they stay as they are, so that
+// their pages are never touched.
 void permute_rows(Results& table, std::vector<std::int32_t>& source) {
   std::vector<double*> columns;
   const auto rows = static_cast<std::size_t>(table.rows());
   for (int c = 1; c <= kColumns; ++c) {
-    double* column = table.column(c);
-    if (std::any_of(column, column + rows, [](double v) { return std::bit_cast<std::uint64_t>(v) != 0; })) {
-      columns.push_back(column);
-    }
+    if (table.column_in_use(c)) columns.push_back(table.column(c));
   }
   std::vector<double> temp(columns.size());
   // A visited row's entry is marked by setting it to its complement.

@@ -2,6 +2,7 @@
 
 #include "records.h"
 #include "sort.h"
+#include "stick_spectrum.h"
 
 namespace korvante {
 
@@ -19,6 +20,18 @@ void settle_settings(Run& run, Plot& plot, RunState& state) {
     case SettingsOutcome::End::FatalError: fatal_error_path(run, outcome.message);
     case SettingsOutcome::End::WindowError: window_error_end(run);
   }
+}
+
+void write_symmetry_block(Run& run, std::int32_t symmetry, const Results& table, std::int32_t first,
+                          std::int32_t count, double rfactor) {
+  const OutputStyle& style = run.edition.output;
+  check(run, run.impulses.write_line(symmetry_heading(symmetry, style)));
+  for (std::int32_t k = first; k < first + count; ++k) {
+    check(run, run.impulses.write_line(excitation_line(table.at(k, kEnergy), table.at(k, kOscillator),
+                                                       rfactor * table.at(k, kRotatory), style)));
+  }
+  check(run, run.impulses.write_line(free_format_empty(style)));
+  check(run, run.impulses.write_line(free_format_empty(style)));
 }
 
 void sort_and_check(Run& run, Results& table) {

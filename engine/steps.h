@@ -14,6 +14,12 @@ void start_run(Run& run);
 // The settings step with its console reports and its ends.
 void settle_settings(Run& run, Plot& plot, RunState& state);
 
+// The block of symmetry `symmetry` in "impulses.dat", line by line: its
+// heading, rows first .. first + count - 1 of `table` (f and R already
+// scaled; R written times RFACTOR) and two empty records.
+void write_symmetry_block(Run& run, std::int32_t symmetry, const Results& table, std::int32_t first,
+                          std::int32_t count, double rfactor);
+
 // The sort by energy and the order check, with the sorting-error end.
 void sort_and_check(Run& run, Results& table);
 

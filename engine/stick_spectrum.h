@@ -4,19 +4,18 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "edition.h"
-#include "table.h"
 
 namespace korvante {
 
 std::string impulses_header(const OutputStyle& style);
 
-// The block of symmetry `symmetry`, whose rows are first .. first + count - 1
-// of `table` with f and R already scaled. The rotatory strength is written
-// times `rfactor`; the table keeps it without.
-std::vector<std::string> symmetry_block(std::int32_t symmetry, const Results& table, std::int32_t first,
-                                        std::int32_t count, double rfactor, const OutputStyle& style);
+// The free-format rules give each edition its own heading: korvante-qx
+// separates the text from the number by a blank, korvante3 does not.
+std::string symmetry_heading(std::int32_t symmetry, const OutputStyle& style);
+
+// E, f and R as written (the table keeps R without RFACTOR).
+std::string excitation_line(double energy, double oscillator, double rotatory, const OutputStyle& style);
 
 }  // namespace korvante

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 
 namespace korvante {
@@ -26,6 +27,15 @@ class Results {
   void release() { data_.reset(); }
 
   std::int32_t rows() const { return rows_; }
+
+  // The columns that the listing fills; the others hold zeros throughout.
+  // All columns count as in use until a listing says otherwise.
+  void use_only_columns(std::initializer_list<int> columns) {
+    in_use_ = 0;
+    for (const int c : columns) in_use_ |= 1u << c;
+  }
+  bool column_in_use(int c) const { return (in_use_ >> c & 1u) != 0; }
+
   // Row k from 1 to rows(), column c from 1 to 9.
   double& at(std::int32_t k, int c) { return data_[index(k, c)]; }
   double at(std::int32_t k, int c) const { return data_[index(k, c)]; }
@@ -42,6 +52,7 @@ class Results {
   };
   std::unique_ptr<double[], Free> data_;
   std::int32_t rows_ = 0;
+  unsigned in_use_ = ~0u;
 };
 
 }  // namespace korvante

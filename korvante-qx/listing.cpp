@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include "records_in.h"
+#include "steps.h"
 #include "stick_spectrum.h"
 
 namespace korvante {
@@ -25,6 +26,7 @@ void read_two_source_listing(Run& run, LineReader& input, LineReader* spectrum, 
   InputStream in{input, 5, "standard input"};
   double discarded = 0.0;  // the running index of each "spectrum" record
 
+  table.use_only_columns({kEnergy, kOscillator, kRotatory});
   check(run, run.impulses.write_line(impulses_header(style)));
   std::int32_t first = 1;
   for (int s = 1; s <= state.nsym; ++s) {
@@ -54,7 +56,7 @@ void read_two_source_listing(Run& run, LineReader& input, LineReader* spectrum, 
       table.at(k, kOscillator) = stored(degeneracy * table.at(k, kOscillator));
       table.at(k, kRotatory) = stored(degeneracy * table.at(k, kRotatory) * state.rsign);
     }
-    check(run, run.impulses.write_lines(symmetry_block(s, table, first, count, state.rfactor, style)));
+    write_symmetry_block(run, s, table, first, count, state.rfactor);
     first = end;
   }
 }

@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include "records_in.h"
+#include "steps.h"
 #include "stick_spectrum.h"
 
 namespace korvante {
@@ -20,6 +21,7 @@ void read_listing(Run& run, LineReader& input, const Plot& plot, const RunState&
   std::int32_t index = 0;   // the running number that leads each record
   double discarded = 0.0;
 
+  table.use_only_columns({kEnergy, kOscillator, 3, kRotatory, 7, 8, 9});
   check(run, run.impulses.write_line(impulses_header(style)));
   std::int32_t first = 1;
   for (int u = 1; u <= state.nsym; ++u) {
@@ -43,7 +45,7 @@ void read_listing(Run& run, LineReader& input, const Plot& plot, const RunState&
       table.at(k, kOscillator) = table.at(k, kOscillator) * degeneracy;
       table.at(k, kRotatory) = (degeneracy * table.at(k, kRotatory)) * state.rsign;
     }
-    check(run, run.impulses.write_lines(symmetry_block(u, table, first, count, state.rfactor, style)));
+    write_symmetry_block(run, u, table, first, count, state.rfactor);
     first = end;
   }
 }
