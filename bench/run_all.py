@@ -69,14 +69,16 @@ def main():
         for npoints in (-1, 200):
             with tempfile.TemporaryDirectory() as work:
                 generate(program, 1000000, npoints, work)
-                size = sum(os.path.getsize(os.path.join(work, f)) for f in ("input", "spectrum")
-                           if os.path.exists(os.path.join(work, f)))
                 seconds, peak = run(binary, work)
+                if npoints < 0:
+                    # The reader alone: the whole run also writes a line of
+                    # "impulses.dat" per excitation, one write each.
+                    megabytes, _, rate = map(float, subprocess.run(
+                        [os.path.join(build, "bench", "read_rate"), program, work], check=True,
+                        capture_output=True, text=True).stdout.split())
+                    line("3 %s reader, NP 10^6 (%.0f MB)" % (program, megabytes),
+                         "%.0f MB/s (whole run %.2f s)" % (rate, seconds), "100 MB/s or more", rate >= 100)
             limit_kib = (72 * 1000000 + 8 * 2**20) / 1024
-            if npoints < 0:
-                rate = size / 1e6 / seconds
-                line("3 %s reads NP 10^6 (%.0f MB, whole run)" % (program, size / 1e6),
-                     "%.0f MB/s" % rate, "100 MB/s or more", rate >= 100)
             line("5 %s peak memory, NP 10^6, NPOINTS %d" % (program, npoints),
                  "%.1f MB" % (peak * 1024 / 1e6), "%.1f MB or less" % (limit_kib * 1024 / 1e6), peak <= limit_kib)
 

@@ -39,7 +39,7 @@ std::vector<std::string> first_layout_records(std::span<const FreeItem> items, c
     }
     blank_pending = false;
   }
-  if (blank_pending) record = " ";
+  if (blank_pending) record.push_back(' ');
   records.push_back(std::move(record));
   return records;
 }
@@ -52,7 +52,7 @@ std::vector<std::string> second_layout_records(std::span<const FreeItem> items, 
   std::string record;
   const auto put = [&](std::string_view chunk) {
     if (!record.empty() && record.size() + chunk.size() >= kRecordColumns) records.push_back(std::exchange(record, {}));
-    if (record.empty()) record = " ";
+    if (record.empty()) record.push_back(' ');
     record += chunk;
   };
   for (std::size_t i = 0; i < items.size(); ++i) {

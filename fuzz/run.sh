@@ -14,6 +14,7 @@ targets=(group_reader_korvante3 group_reader_korvante_qx records_in_korvante3 re
 
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-Werror
 cmake --build "$build" -j "$(nproc)"
+build=$(cd "$build" && pwd)  # the targets run from directories of their own
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvante-fuzz-run-XXXXXX")
 status=0
