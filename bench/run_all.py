@@ -13,7 +13,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from spectrum_bench import run  # one run's seconds and peak memory
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"  # the interpreter that has Debian's numpy
@@ -22,18 +23,6 @@ PYTHON = "/usr/bin/python3"  # the interpreter that has Debian's numpy
 def generate(program, np_, npoints, workdir):
     subprocess.run([PYTHON, os.path.join(HERE, "generate_listing.py"), program, str(np_), str(npoints), workdir],
                    check=True)
-
-
-def run(binary, workdir):
-    """Wall seconds and peak resident KiB of one run in `workdir`."""
-    report = os.path.join(workdir, "time.out")
-    with open(os.path.join(workdir, "input"), "rb") as stdin:
-        start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, binary], stdin=stdin,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=workdir, check=True)
-        elapsed = time.perf_counter() - start
-    with open(report) as f:
-        return elapsed, int(f.read().split()[-1])
 
 
 def line(name, figure, target, ok):
