@@ -312,4 +312,10 @@ void DoubleSpectrum::sum_block(std::int32_t first, std::int32_t count, double* e
   std::copy_n(sum_deps, points, deps);
 }
 
+void DoubleSpectrum::sum_points(GridBlock block, GridPoint* points) {
+  double egrid[kBlock], eps[kBlock], deps[kBlock];
+  sum_block(block.first, block.count, egrid, eps, deps);
+  for (std::int32_t i = 0; i < block.count; ++i) points[i] = double_grid_point(egrid[i], eps[i], deps[i], settings_);
+}
+
 }  // namespace korvante

@@ -15,6 +15,8 @@ namespace korvante {
 
 struct SpectrumSettings;
 struct Grid;
+struct GridBlock;
+struct GridPoint;
 
 // The kernels that can evaluate the sums; Portable runs on every machine.
 enum class LanePath { Portable, Avx512 };
@@ -52,10 +54,13 @@ class DoubleSpectrum {
  public:
   static constexpr std::int32_t kBlock = 512;  // grid points summed together
 
-  DoubleSpectrum(const SpectrumSettings& s, const Results& table, const Grid& grid, LanePath path);
+  DoubleSpectrum(const SpectrumSettings& s, const Results& table, const Grid& grid,
+                 LanePath path = best_lane_path());
 
   // EGRID, EPS and DEPS of the points first .. first + count - 1, count <= kBlock.
   void sum_block(std::int32_t first, std::int32_t count, double* egrid, double* eps, double* deps);
+  // The same points as grid lines, with the window's fourth value.
+  void sum_points(GridBlock block, GridPoint* points);
 
  private:
   void form_rows(std::size_t first_row, std::size_t count);

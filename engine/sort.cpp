@@ -169,13 +169,16 @@ void permute_rows(Results& table, std::vector<std::int32_t>& source) {
 }  // namespace
 
 void exchange_sort(Results& table) {
+  // Row p, the i - 1 of the exchange sort, against rows j = p + 1 .. NP. The
+  // counters end below NP, so that none steps past the 32-bit range.
   const std::int32_t np = table.rows();
-  for (std::int32_t i = 2; i <= np; ++i) {
-    double key = table.at(i - 1, kEnergy);
-    for (std::int32_t j = i; j <= np; ++j) {
+  for (std::int32_t p = 1; p < np; ++p) {
+    double key = table.at(p, kEnergy);
+    for (std::int32_t k = p; k < np; ++k) {
+      const std::int32_t j = k + 1;
       if (key > table.at(j, kEnergy)) {
-        swap_rows(table, i - 1, j);
-        key = table.at(i - 1, kEnergy);
+        swap_rows(table, p, j);
+        key = table.at(p, kEnergy);
       }
     }
   }
@@ -200,16 +203,19 @@ void sort_by_energy(Results& table) {
 }
 
 std::optional<std::int32_t> first_disorder(const Results& table) {
-  for (std::int32_t v = 2; v <= table.rows(); ++v) {
-    if (!(table.at(v, kEnergy) >= table.at(v - 1, kEnergy))) return v;
+  const double* energy = table.column(kEnergy);
+  const auto rows = static_cast<std::size_t>(table.rows());
+  for (std::size_t k = 1; k < rows; ++k) {
+    if (!(energy[k] >= energy[k - 1])) return static_cast<std::int32_t>(k + 1);
   }
   return std::nullopt;
 }
 
 std::vector<std::string> sorting_error_dump(const Results& table, const OutputStyle& style) {
   std::vector<FreeItem> energies;
-  energies.reserve(static_cast<std::size_t>(table.rows()));
-  for (std::int32_t k = 1; k <= table.rows(); ++k) energies.emplace_back(table.at(k, kEnergy));
+  const auto rows = static_cast<std::size_t>(table.rows());
+  energies.reserve(rows);
+  for (const double energy : std::span(table.column(kEnergy), rows)) energies.emplace_back(energy);
   return free_format_records(energies, style);
 }
 

@@ -1,5 +1,7 @@
 #include "spectrum.h"
 
+#include <algorithm>
+
 #include "records.h"
 
 namespace korvante {
@@ -45,6 +47,12 @@ long double x87_exp(long double y) {
 #else
 #error "korvante-qx evaluates its exponential on the x87 unit"
 #endif
+
+std::optional<GridBlock> grid_block(std::int64_t first, std::int32_t npoints, std::int32_t length) {
+  if (first < 0 || first > npoints) return std::nullopt;
+  const std::int64_t count = std::min<std::int64_t>(length, std::int64_t{npoints} - first + 1);
+  return GridBlock{static_cast<std::int32_t>(first), static_cast<std::int32_t>(count)};
+}
 
 std::string graph_header(const OutputStyle& style) {
   return free_format_text("# E/eV, epsilon/10**(-3)l/(mol cm) , delta epsilon / l/(mol cm)", style);

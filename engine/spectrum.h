@@ -8,14 +8,12 @@
 // a policy type: the kind of number that intermediate values live in, where
 // they are rounded to a stored double, and the form of the line shapes.
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 #include "edition.h"
 #include "ends.h"
@@ -47,11 +45,16 @@ struct SpectrumSettings {
 
 SpectrumSettings spectrum_settings(const Plot& plot, const RunState& state, const Edition& edition);
 
+template <class Arithmetic>
+class PointByPoint;
+
 // korvante3: every operation is one IEEE double operation, in the order and
 // grouping written; divisions by constants stay divisions. The exponential is
 // fast_exp, the one that every path of korvante3 shares.
 struct DoubleArithmetic {
   using Real = double;
+  // The sums of a block of grid points, side by side in vector lanes.
+  using BlockSums = DoubleSpectrum;
 
   static double stored(Real x) { return x; }
 
@@ -81,6 +84,8 @@ long double x87_exp(long double y);
 // epsilon constants are multiplied by, not divided by.
 struct ExtendedArithmetic {
   using Real = long double;
+  // One grid point after another.
+  using BlockSums = PointByPoint<ExtendedArithmetic>;
 
   static double stored(Real x) { return static_cast<double>(x); }
 
@@ -167,36 +172,62 @@ inline GridPoint double_grid_point(double egrid, double eps, double deps, const 
   return point;
 }
 
+// Consecutive grid points first .. first + count - 1.
+struct GridBlock {
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+};
+
+// The block of at most `length` grid points that begins at point `first`, or
+// none once `first` lies past the last point, npoints. `first` counts in 64
+// bits: after the last block it stands at npoints + 1, which for the largest
+// grids lies beyond the 32-bit range.
+std::optional<GridBlock> grid_block(std::int64_t first, std::int32_t npoints, std::int32_t length);
+
 // The E15.7 fields of a grid line, three or four side by side.
 std::string grid_line(const GridPoint& point, const OutputStyle& style);
 
+// Grid points one at a time, each summed by grid_point.
+template <class Arithmetic>
+class PointByPoint {
+ public:
+  static constexpr std::int32_t kBlock = 1;
+
+  PointByPoint(const SpectrumSettings& s, const Results& table, const Grid& grid)
+      : settings_(s), table_(table), grid_(grid) {}
+
+  void sum_points(GridBlock block, GridPoint* points) const {
+    for (std::int32_t i = 0; i < block.count; ++i) {
+      points[i] = grid_point<Arithmetic>(grid_, block.first + i, settings_, table_);
+    }
+  }
+
+ private:
+  const SpectrumSettings& settings_;
+  const Results& table_;
+  Grid grid_;
+};
+
 // The header record, then one line per grid point n = 0..npoints, each
-// written as soon as it is summed; stops at the first failed write. With
-// npoints below 0, or too large for npoints + 1 to fit 32 bits, the header
-// alone. The table holds at least one row, sorted by energy.
+// written as soon as its block is summed; stops at the first failed write.
+// With npoints below 0, or too large for npoints + 1 to fit 32 bits, the
+// header alone. The table holds at least one row, sorted by energy.
 template <class Arithmetic, class Sink>
 std::optional<RunError> broadened_spectrum(const SpectrumSettings& s, const Results& table,
                                            const OutputStyle& style, Sink& sink) {
   const Grid grid = energy_grid<Arithmetic>(s, table);
   if (auto failed = sink.write_line(graph_header(style))) return failed;
   if (s.npoints < 0 || s.npoints == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  if constexpr (std::is_same_v<Arithmetic, DoubleArithmetic>) {
-    // The same sums, a block of grid points at a time, in vector lanes.
-    DoubleSpectrum sums(s, table, grid, best_lane_path());
-    double egrid[DoubleSpectrum::kBlock], eps[DoubleSpectrum::kBlock], deps[DoubleSpectrum::kBlock];
-    for (std::int32_t first = 0; first <= s.npoints; first += DoubleSpectrum::kBlock) {
-      const std::int32_t count = std::min(DoubleSpectrum::kBlock, s.npoints - first + 1);
-      sums.sum_block(first, count, egrid, eps, deps);
-      for (std::int32_t i = 0; i < count; ++i) {
-        if (auto failed = sink.write_line(grid_line(double_grid_point(egrid[i], eps[i], deps[i], s), style))) {
-          return failed;
-        }
-      }
+  using BlockSums = typename Arithmetic::BlockSums;
+  BlockSums sums(s, table, grid);
+  std::array<GridPoint, BlockSums::kBlock> points;
+  std::int64_t first = 0;
+  while (const std::optional<GridBlock> block = grid_block(first, s.npoints, BlockSums::kBlock)) {
+    sums.sum_points(*block, points.data());
+    for (std::int32_t i = 0; i < block->count; ++i) {
+      if (auto failed = sink.write_line(grid_line(points[static_cast<std::size_t>(i)], style))) return failed;
     }
-  } else {
-    for (std::int32_t n = 0; n <= s.npoints; ++n) {
-      if (auto failed = sink.write_line(grid_line(grid_point<Arithmetic>(grid, n, s, table), style))) return failed;
-    }
+    first += block->count;
   }
   return std::nullopt;
 }

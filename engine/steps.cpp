@@ -26,7 +26,8 @@ void write_symmetry_block(Run& run, std::int32_t symmetry, const Results& table,
                           std::int32_t count, double rfactor) {
   const OutputStyle& style = run.edition.output;
   check(run, run.impulses.write_line(symmetry_heading(symmetry, style)));
-  for (std::int32_t k = first; k < first + count; ++k) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t k = first + i;
     check(run, run.impulses.write_line(excitation_line(table.at(k, kEnergy), table.at(k, kOscillator),
                                                        rfactor * table.at(k, kRotatory), style)));
   }

@@ -28,7 +28,8 @@ std::optional<RunError> read_two_source_symmetry(InputStream& in, InputStream* s
   if (spectrum != nullptr) {
     if (auto failed = skip_lines(*spectrum, kSpectrumLinesBeforeSymmetry, profile)) return failed;
   }
-  for (std::int32_t k = first; k < first + count; ++k) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t k = first + i;
     const InputItem energy_and_r[] = {&table.at(k, kEnergy), &table.at(k, kRotatory)};
     if (auto failed = read_record(in, energy_and_r, profile)) return failed;
     if (wavenumbers) table.at(k, kEnergy) = stored(static_cast<long double>(table.at(k, kEnergy)) * kEvPerWavenumber);
@@ -47,18 +48,20 @@ void read_two_source_listing(Run& run, LineReader& input, LineReader* spectrum_l
   if (spectrum_lines != nullptr) spectrum.emplace(InputStream{*spectrum_lines, 10, "spectrum"});
   table.use_only_columns(kTwoSourceColumns);
   check(run, run.impulses.write_line(impulses_header(run.edition.output)));
-  std::int32_t first = 1;
+  std::int32_t rows_before = 0;  // rows of the symmetries already read
   for (int s = 1; s <= state.nsym; ++s) {
+    const std::int32_t first = rows_before + 1;
     const std::int32_t count = plot.nsyme[s - 1];
     check(run, read_two_source_symmetry(in, spectrum ? &*spectrum : nullptr, is_true(plot.ev), table, s, first,
                                         count, run.edition.input));
     const long double degeneracy = plot.ndegen[s - 1];
-    for (std::int32_t k = first; k < first + count; ++k) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t k = first + i;
       table.at(k, kOscillator) = stored(degeneracy * table.at(k, kOscillator));
       table.at(k, kRotatory) = stored(degeneracy * table.at(k, kRotatory) * state.rsign);
     }
     write_symmetry_block(run, s, table, first, count, state.rfactor);
-    first += count;
+    rows_before += count;
   }
 }
 

@@ -18,14 +18,15 @@ std::optional<RunError> read_symmetry(InputStream& in, Results& table, std::int3
                                       InputProfile profile) {
   std::int32_t index = 0;  // the running number that leads each record
   double discarded = 0.0;
-  const std::int32_t end = first + count;
   if (auto failed = skip_lines(in, kHeadingLines, profile)) return failed;
-  for (std::int32_t k = first; k < end; ++k) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t k = first + i;
     const InputItem items[] = {&index, &discarded, &table.at(k, kEnergy), &table.at(k, kOscillator), &table.at(k, 3)};
     if (auto failed = read_record(in, items, profile)) return failed;
   }
   if (auto failed = skip_lines(in, kHeadingLines, profile)) return failed;
-  for (std::int32_t k = first; k < end; ++k) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t k = first + i;
     const InputItem items[] = {&index, &table.at(k, kRotatory), &table.at(k, 7), &table.at(k, 8), &table.at(k, 9)};
     if (auto failed = read_record(in, items, profile)) return failed;
   }
@@ -36,17 +37,19 @@ void read_listing(Run& run, LineReader& input, const Plot& plot, const RunState&
   InputStream in{input, 5, "standard input"};
   table.use_only_columns(kListingColumns);
   check(run, run.impulses.write_line(impulses_header(run.edition.output)));
-  std::int32_t first = 1;
+  std::int32_t rows_before = 0;  // rows of the symmetries already read
   for (int u = 1; u <= state.nsym; ++u) {
+    const std::int32_t first = rows_before + 1;
     const std::int32_t count = plot.nsyme[u - 1];
     check(run, read_symmetry(in, table, first, count, run.edition.input));
     const double degeneracy = plot.ndegen[u - 1];
-    for (std::int32_t k = first; k < first + count; ++k) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t k = first + i;
       table.at(k, kOscillator) = table.at(k, kOscillator) * degeneracy;
       table.at(k, kRotatory) = (degeneracy * table.at(k, kRotatory)) * state.rsign;
     }
     write_symmetry_block(run, u, table, first, count, state.rfactor);
-    first += count;
+    rows_before += count;
   }
 }
 

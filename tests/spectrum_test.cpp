@@ -309,6 +309,44 @@ TEST(Spectrum, StopsAtTheFirstFailedWrite) {
   }
 }
 
+// The grid is walked in blocks of consecutive points, counted in 64 bits:
+// at the top of the 32-bit range the walk still ends after point NPOINTS.
+TEST(GridBlocks, EveryPointOnceUpToTheTopOfThe32BitRange) {
+  struct Case {
+    std::int32_t npoints;
+    std::int32_t length;
+    std::int64_t first;               // where the walk starts
+    std::vector<GridBlock> expected;  // {first point, count}
+  };
+  const Case cases[] = {
+      {-1, 512, 0, {}},
+      {0, 512, 0, {{0, 1}}},
+      {1023, 512, 0, {{0, 512}, {512, 512}}},
+      {1100, 512, 0, {{0, 512}, {512, 512}, {1024, 77}}},
+      {2147483646, 512, 2147482624, {{2147482624, 512}, {2147483136, 511}}},
+      {2147483136, 512, 2147482624, {{2147482624, 512}, {2147483136, 1}}},
+      {2147483647, 512, 2147482624, {{2147482624, 512}, {2147483136, 512}}},
+      {2147483646, 1, 2147483645, {{2147483645, 1}, {2147483646, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("npoints " + std::to_string(c.npoints) + ", blocks of " + std::to_string(c.length));
+    std::vector<GridBlock> blocks;
+    std::int64_t first = c.first;
+    while (const std::optional<GridBlock> block = grid_block(first, c.npoints, c.length)) {
+      ASSERT_LT(blocks.size(), c.expected.size() + 1) << "the walk does not end";
+      blocks.push_back(*block);
+      first += block->count;
+    }
+    ASSERT_EQ(blocks.size(), c.expected.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(blocks[i].first, c.expected[i].first) << "block " << i;
+      EXPECT_EQ(blocks[i].count, c.expected[i].count) << "block " << i;
+    }
+    // The walk ends one point past the last, npoints + 1.
+    EXPECT_EQ(first, c.expected.empty() ? c.first : std::int64_t{c.npoints} + 1);
+  }
+}
+
 // References from mpmath at 200 bits. The x87 evaluation is not correctly
 // rounded: t = y log2(e) is rounded first, which costs about |t| units in
 // the last place of the fraction.
