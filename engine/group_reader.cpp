@@ -224,18 +224,17 @@ std::optional<double> to_double(const NumberParts& n) {
   return n.negative ? -0.0 : 0.0;
 }
 
-std::optional<std::int32_t> to_int32(bool negative, std::string_view digits) {
-  const std::size_t lead = digits.find_first_not_of('0');
-  if (lead == std::string_view::npos) return 0;
-  digits.remove_prefix(lead);
-  if (digits.size() > 10) return std::nullopt;
-  long long value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  if (negative) value = -value;
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(value);
+// The integer that a sign and digits stand for, while it fits `Integer`;
+// no digits stand for 0.
+template <class Integer>
+std::optional<Integer> to_integer(bool negative, std::string_view digits) {
+  if (digits.empty()) return 0;
+  std::string text = negative ? "-" : "";
+  text += digits;
+  Integer value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 struct Value {
@@ -266,6 +265,10 @@ std::optional<Failure> convert_number(std::string_view text, bool real, bool fir
     return std::nullopt;
   }
   if (real) {
+    // An integer text stands for a 64-bit integer; beyond that range it does not convert.
+    if (!n.has_point && !n.has_exponent && !to_integer<std::int64_t>(n.negative, n.int_digits)) {
+      return Failure::Conversion;
+    }
     const std::optional<double> value = to_double(n);
     if (!value) return Failure::Conversion;
     out.real = *value;
@@ -273,7 +276,7 @@ std::optional<Failure> convert_number(std::string_view text, bool real, bool fir
   }
   // First rules keep the digits before the point or exponent: 2E3 gives 2.
   if (first || (!n.has_point && !n.has_exponent)) {
-    const std::optional<std::int32_t> value = to_int32(n.negative, n.int_digits);
+    const std::optional<std::int32_t> value = to_integer<std::int32_t>(n.negative, n.int_digits);
     if (!value) return Failure::Conversion;
     out.integer = *value;
     return std::nullopt;

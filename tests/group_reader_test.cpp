@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -195,6 +196,45 @@ TEST(GroupValues, NumberTextsThatDoNotConvert) {
       {"&PLOT SIGMA=+ /\n", 17, 0},
       {"&PLOT SIGMA=. /\n", 17, 0},
   });
+}
+
+// An integer text given to a real setting converts while it lies in the
+// signed 64-bit range; a real form converts whatever its digits.
+TEST(GroupValues, IntegersForRealSettingsWithin64Bits) {
+  struct Case {
+    std::string value;
+    std::optional<double> stored;  // none: a conversion error
+  };
+  const std::vector<Case> cases = {
+      {"9223372036854775807", 0x1p63},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775808", -0x1p63},
+      {"-9223372036854775809", std::nullopt},
+      {"+9223372036854775808", std::nullopt},
+      {"00009223372036854775807", 0x1p63},
+      {"18446744073709551616", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"1" + std::string(308, '0'), std::nullopt},
+      {"99999999999999999999.0", 1e20},
+      {"1E20", 1e20},
+  };
+  for (GroupRules rules : kBothRules) {
+    for (const Case& c : cases) {
+      for (const bool window : {false, true}) {
+        const std::string item = window ? "WINDOW=1.5, " + c.value : "SIGMA=" + c.value;
+        SCOPED_TRACE(std::string(rules_name(rules)) + ": " + item);
+        const Outcome out = read_plot("title\n&PLOT NPOINTS=5,\n " + item + " /\n", rules);
+        if (!c.stored) {
+          ASSERT_TRUE(out.error);
+          EXPECT_EQ(out.error->code, rules == GroupRules::First ? 17 : 231);
+          EXPECT_EQ(out.error->line, 3);
+          continue;
+        }
+        ASSERT_FALSE(out.error) << out.error->code;
+        EXPECT_EQ(window ? out.plot.window[1] : out.plot.sigma, *c.stored);
+      }
+    }
+  }
 }
 
 // Points where the reader had to choose; none of them crashes or stores anything.
@@ -431,15 +471,16 @@ TEST(GroupLimits, MillionCharacterUnits) {
   expect_codes({
       {("&PLOT " + million_letters + "=1 /\n").c_str(), 19, 239},
       {("&PLOT NPOINTS=" + million_digits + " /\n").c_str(), 17, 231},
-      {("&PLOT SIGMA=" + million_digits + " /\n").c_str(), 17, 233},
+      {("&PLOT SIGMA=" + million_digits + " /\n").c_str(), 17, 231},
+      {("&PLOT SIGMA=1." + million_digits + " /\n").c_str(), 0, 233},
       {("&PLOT SIGMA='" + million_letters + "' /\n").c_str(), 64, 231},
       {("&PLOT OLD=" + million_t + " /\n").c_str(), 0, 233},
       {("&PLOT NSYME=1" + std::string(1'000'000, ',') + " /\n").c_str(), 0, 244},
       {("&PLOT " + std::string(1'000'000, ' ') + "/\n").c_str(), 0, 0},
       {(std::string(1'000'000, '\n') + "&PLOT /\n").c_str(), 0, 0},
   });
-  // A 300-digit integer part is a real of its own under the second rules.
-  const Outcome cut = read_plot("&PLOT WINDOW=" + std::string(301, '1') + " /\n", GroupRules::Second);
+  // The first 300 characters of a number are a real of its own under the second rules.
+  const Outcome cut = read_plot("&PLOT WINDOW=1." + std::string(299, '1') + " /\n", GroupRules::Second);
   ASSERT_FALSE(cut.error) << cut.error->code;
   EXPECT_EQ(cut.plot.window[1], 1.0);
 }
