@@ -66,4 +66,26 @@ bool LineReader::next_line(std::string_view& line) {
   return true;
 }
 
+bool LineReader::skip_line() {
+  bool any = false;  // characters of the line seen before its line feed
+  for (;;) {
+    const std::size_t feed = buffer_.find('\n', start_);
+    if (feed != std::string::npos) {
+      start_ = feed + 1;
+      had_feed_ = true;
+      ++lines_read_;
+      return true;
+    }
+    // The whole buffer belongs to the line: drop it before reading more.
+    any = any || start_ < buffer_.size();
+    buffer_.clear();
+    start_ = 0;
+    if (!fill()) break;
+  }
+  if (!any) return false;
+  had_feed_ = false;
+  ++lines_read_;
+  return true;
+}
+
 }  // namespace korvante

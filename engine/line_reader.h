@@ -22,6 +22,10 @@ class LineReader {
   // stays valid until the next call.
   bool next_line(std::string_view& line);
 
+  // Passes over the next line as next_line would return it, holding no more
+  // of it than one chunk of input at a time; false at the end of input.
+  bool skip_line();
+
   // Whether the line last returned was ended by a line feed.
   bool line_had_feed() const { return had_feed_; }
 

@@ -335,9 +335,8 @@ bool fetch_line(InputStream& in, InputProfile profile, std::string_view& line) {
 }  // namespace
 
 std::optional<RunError> skip_lines(InputStream& in, int count, InputProfile profile) {
-  std::string_view line;
   for (int i = 0; i < count; ++i) {
-    if (!in.lines.next_line(line)) {
+    if (!in.lines.skip_line()) {
       return failure(Failure::EndOfInput, in, profile, Access::FormattedRead);
     }
   }
