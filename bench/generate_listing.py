@@ -53,10 +53,10 @@ def main():
                 out.write(" heading\n" * (3 if s == 0 else 2))
                 out.writelines("%9.4f %10.4f\n" % (e, r) for e, f, r in block)
     if a.program == "korvante-qx":
-        with open(os.path.join(a.outdir, "spectrum"), "w") as spec:
+        with open(os.path.join(a.outdir, "spectrum"), "w") as spectrum:
             for block in rows:
-                spec.write(" heading\n" * 4)
-                spec.writelines("%6d %10.6f\n" % (i, f) for i, (e, f, r) in enumerate(block, 1))
+                spectrum.write(" heading\n" * 4)
+                spectrum.writelines("%6d %10.6f\n" % (i, f) for i, (e, f, r) in enumerate(block, 1))
 
 
 if __name__ == "__main__":

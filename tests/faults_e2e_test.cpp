@@ -101,7 +101,7 @@ std::set<std::string> entries(const TempDir& dir) {
 // standard error at status 0 (both files gone after "error termination",
 // both there otherwise), or a diagnostic and a status of a fatal run-time
 // error; never a signal; no file but the program's own.
-void expect_specified_end(const std::string& program, const TempDir& dir, const RunResult& r, bool had_spectrum) {
+void expect_one_of_the_ends(const std::string& program, const TempDir& dir, const RunResult& r, bool had_spectrum) {
   ASSERT_LT(r.status, 128) << "ended by signal " << r.status - 128 << "\n" << r.err;
   std::set<std::string> left = entries(dir);
   const bool impulses = left.erase("impulses.dat") > 0;
@@ -383,6 +383,65 @@ TEST(OddInput, MillionCharacterUnitsInTheGroup) {
   EXPECT_EQ(dir.read("graph.dat"), reference.read("graph.dat"));
 }
 
+// A heading line of 200 MB in place of the first skipped line of standard
+// input or of "spectrum": a skip holds no more of it than a buffer of fixed
+// size, so under an address-space limit far below the line's length the run
+// ends as it does with a short heading, and so does an input that ends inside
+// such a line (an early end of input, with the same diagnostic and line).
+TEST(OddInput, LongSkippedLinesCostBoundedMemory) {
+  RunOptions small_memory;
+#ifndef KORVANTE_SANITIZE  // a sanitizer's shadow memory needs more address space than the limit
+  small_memory.memory_limit = "64000000";
+#endif
+  const std::string long_heading(200'000'000, 'x');
+  struct Case {
+    const char* name;
+    std::string program, group, input, spectrum;  // headings as "H"
+    int status;
+    std::string diagnostic;  // in standard error
+  };
+  const auto after_first_line = [](const std::string& text) { return text.substr(text.find('\n') + 1); };
+  const std::string listing3 = kInput3.substr(kGroup3.size());
+  const std::string listing_qx = kInputQx.substr(kGroupQx.size());
+  const Case cases[] = {
+      {"korvante3", kKorvante3, kGroup3, "H\n" + after_first_line(listing3), "", 0, "normal termination"},
+      {"korvante-qx, standard input", kKorvanteQx, kGroupQx, "H\n" + after_first_line(listing_qx), kSpectrum, 0,
+       "normal termination"},
+      {"korvante-qx, spectrum", kKorvanteQx, kGroupQx, listing_qx, "H\n" + after_first_line(kSpectrum), 0,
+       "normal termination"},
+      {"korvante3, input ends inside", kKorvante3, kGroup3, "h\nH", "", 24,
+       "error 24: end of input during read, unit 5, file standard input, line 3"},
+      {"korvante-qx, input ends inside", kKorvanteQx, kGroupQx, "H", kSpectrum, 1,
+       "error 217 (formatted read, unit 5): attempt to read past end of file\n file standard input, formatted, "
+       "sequential access, line 2"},
+      {"korvante-qx, spectrum ends inside", kKorvanteQx, kGroupQx, listing_qx, "s\nH", 1,
+       "error 217 (formatted read, unit 10): attempt to read past end of file\n file spectrum, formatted, "
+       "sequential access, line 2"},
+  };
+  const auto with_heading = [](const std::string& text, const std::string& heading) {
+    const std::size_t at = text.find('H');
+    return at == std::string::npos ? text : text.substr(0, at) + heading + text.substr(at + 1);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir short_dir, long_dir;
+    if (!c.spectrum.empty()) {
+      short_dir.write("spectrum", with_heading(c.spectrum, "h"));
+      long_dir.write("spectrum", with_heading(c.spectrum, long_heading));
+    }
+    const RunResult short_run = run_program(c.program, short_dir, c.group + with_heading(c.input, "h"));
+    const RunResult long_run =
+        run_program(c.program, long_dir, c.group + with_heading(c.input, long_heading), small_memory);
+    EXPECT_EQ(long_run.status, c.status) << long_run.err;
+    EXPECT_NE(long_run.err.find(c.diagnostic), std::string::npos) << long_run.err;
+    EXPECT_EQ(long_run.status, short_run.status);
+    EXPECT_EQ(long_run.out, short_run.out);
+    EXPECT_EQ(long_run.err, short_run.err);
+    EXPECT_EQ(long_dir.read("impulses.dat"), short_dir.read("impulses.dat"));
+    EXPECT_EQ(long_dir.read("graph.dat"), short_dir.read("graph.dat"));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Input cut at every byte offset.
 
@@ -407,7 +466,7 @@ TEST(CutInput, Korvante3EndsEarlyAtEveryCutAndNormallyOnceTheLastNeededLineIsThe
     SCOPED_TRACE("cut at " + std::to_string(cut));
     TempDir dir;
     const RunResult r = run_program(kKorvante3, dir, kInput3.substr(0, cut));
-    expect_specified_end(kKorvante3, dir, r, false);
+    expect_one_of_the_ends(kKorvante3, dir, r, false);
     if (cut >= needed) {
       EXPECT_EQ(r.err, "normal termination\n");
       EXPECT_EQ(dir.read("impulses.dat"), full_impulses);
@@ -444,7 +503,7 @@ TEST(CutInput, KorvanteQxEndsEarlyAtEveryCutOfStandardInputOrSpectrum) {
     TempDir dir;
     dir.write("spectrum", kSpectrum);
     const RunResult r = run_program(kKorvanteQx, dir, kInputQx.substr(0, cut));
-    expect_specified_end(kKorvanteQx, dir, r, true);
+    expect_one_of_the_ends(kKorvanteQx, dir, r, true);
     EXPECT_EQ(dir.read("spectrum"), kSpectrum);
     if (cut >= kInputQx.size() - 1) {
       EXPECT_EQ(r.err, "normal termination\n");
@@ -465,7 +524,7 @@ TEST(CutInput, KorvanteQxEndsEarlyAtEveryCutOfStandardInputOrSpectrum) {
     TempDir dir;
     dir.write("spectrum", kSpectrum.substr(0, cut));
     const RunResult r = run_program(kKorvanteQx, dir, kInputQx);
-    expect_specified_end(kKorvanteQx, dir, r, true);
+    expect_one_of_the_ends(kKorvanteQx, dir, r, true);
     EXPECT_EQ(dir.read("spectrum"), kSpectrum.substr(0, cut));
     if (cut >= kSpectrum.size() - 1) {
       EXPECT_EQ(r.err, "normal termination\n");
@@ -500,7 +559,7 @@ std::string read_bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(KeptFuzzInputs, EachEndsTheSpecifiedWay) {
+TEST(KeptFuzzInputs, EachEndsOneOfTheWaysARunEnds) {
   struct Target {
     std::string program, name;
   };
@@ -515,7 +574,7 @@ TEST(KeptFuzzInputs, EachEndsTheSpecifiedWay) {
         dir.write("spectrum", input.substr(split + 1));
         input.resize(split);
       }
-      expect_specified_end(t.program, dir, run_program(t.program, dir, input), split != std::string::npos);
+      expect_one_of_the_ends(t.program, dir, run_program(t.program, dir, input), split != std::string::npos);
       ++replayed;
     }
   }
