@@ -64,7 +64,7 @@ std::vector<std::string> diagnostic_lines(const Edition& edition, const RunError
   const std::string program = edition.program;
   const std::string code = std::to_string(error.code);
   if (edition.fatal_status == FatalStatus::ErrorNumber) {
-    std::string line = program + ": run-time error " + code + ": " + error.message;
+    std::string line = program + ": run-time error (" + code + "): " + error.message;
     if (error.unit != 0) line += ", unit " + std::to_string(error.unit);
     line += ", file " + error.file;
     if (is_read(error.access) && error.line > 0) line += ", line " + std::to_string(error.line);

@@ -43,7 +43,7 @@ Diagnostic first_diagnostic(Failure failure) {
     case Failure::NameExpected: return {17, "syntax error in the settings group: name expected"};
     case Failure::Syntax: return {17, "syntax error in the settings group"};
     case Failure::Lexical: return {17, "syntax error in the settings group: unexpected character"};
-    case Failure::Conversion: return {17, "syntax error in the settings group: malformed number"};
+    case Failure::Conversion: return {17, "number in the settings group does not convert"};
     case Failure::QuotedText: return {64, "text given to a setting of the settings group"};
   }
   return {17, "syntax error in the settings group"};
@@ -331,9 +331,18 @@ class GroupParser {
   }
 
  private:
+  // Under the first rules the message ends with the word that failed, when
+  // the reader holds one.
   RunError error(Failure failure) const {
     const Diagnostic d = first_ ? first_diagnostic(failure) : second_diagnostic(failure);
-    return RunError{d.code, d.message, Access::GroupRead, 5, "standard input", in_.lines_read()};
+    std::string message = d.message;
+    if (first_ && !failed_word_.empty()) message += ": " + as_written(failed_word_);
+    return RunError{d.code, std::move(message), Access::GroupRead, 5, "standard input", in_.lines_read()};
+  }
+
+  Failure fail_on(std::string_view word, Failure failure) {
+    failed_word_ = word;
+    return failure;
   }
 
   // ---- the current line
@@ -483,7 +492,7 @@ class GroupParser {
       std::string name;
       if ((failure = read_word(truth, name))) return failure;
       if (!truth) {
-        if (after_equals_ && first_) return Failure::Syntax;
+        if (after_equals_ && first_) return fail_on(name, Failure::Syntax);
         return begin_item(std::move(name));
       }
       failure = store_value(Value::of_logical(*truth), 1, false);
@@ -507,7 +516,7 @@ class GroupParser {
     const auto& settings = group_.settings;
     const auto found = std::find_if(settings.begin(), settings.end(),
                                     [&name](const SettingDef& s) { return same_name(s.name, name); });
-    if (found == settings.end()) return Failure::UnknownName;
+    if (found == settings.end()) return fail_on(name, Failure::UnknownName);
     const SettingDef& def = *found;
 
     if (!skip_space()) return Failure::EndInsideGroup;
@@ -738,7 +747,9 @@ class GroupParser {
     if (first_ && repeated && scalar_item()) return Failure::TooManyValues;
     if (repeat > range_.count - filled_) return Failure::TooManyValues;
     Stored stored;
-    if (const auto failure = convert(value, setting_->kind, first_, stored)) return failure;
+    if (const auto failure = convert(value, setting_->kind, first_, stored)) {
+      return *failure == Failure::Conversion ? fail_on(value.number, *failure) : failure;
+    }
     for (long long r = 0; r < repeat; ++r) write(range_.start + range_.stride * filled_++, stored);
     return std::nullopt;
   }
@@ -774,6 +785,7 @@ class GroupParser {
   std::size_t pos_ = 0;
 
   bool section_seen_ = false;
+  std::string failed_word_;  // the word of the input that ended the read, if one did
 
   // The current item.
   const SettingDef* setting_ = nullptr;

@@ -13,7 +13,10 @@ namespace {
 
 enum class Failure { EndOfInput, Syntax, Conversion };
 
-RunError failure(Failure kind, const InputStream& in, InputProfile profile, Access access) {
+// Under the first profile the message ends with the value that failed, when
+// the reader holds one.
+RunError failure(Failure kind, const InputStream& in, InputProfile profile, Access access,
+                 std::string_view word = {}) {
   struct Words {
     int code;
     const char* message;
@@ -31,8 +34,10 @@ RunError failure(Failure kind, const InputStream& in, InputProfile profile, Acce
   };
   const Words& words =
       (profile == InputProfile::First ? kFirst : kSecond)[static_cast<int>(kind)];
+  std::string message = words.message;
+  if (profile == InputProfile::First && !word.empty()) message += ": " + as_written(word);
   return RunError{.code = words.code,
-                  .message = words.message,
+                  .message = std::move(message),
                   .access = access,
                   .unit = in.unit,
                   .file = std::string(in.file),
@@ -345,8 +350,8 @@ std::optional<RunError> skip_lines(InputStream& in, int count, InputProfile prof
 
 std::optional<RunError> read_record(InputStream& in, std::span<const InputItem> items,
                                     InputProfile profile) {
-  const auto fail = [&](Failure kind) {
-    return failure(kind, in, profile, Access::ListRead);
+  const auto fail = [&](Failure kind, std::string_view word = {}) {
+    return failure(kind, in, profile, Access::ListRead, word);
   };
   std::string_view line;
   if (!fetch_line(in, profile, line)) return fail(Failure::EndOfInput);
@@ -371,12 +376,14 @@ std::optional<RunError> read_record(InputStream& in, std::span<const InputItem> 
       continue;
     }
     const Lexeme lex = scan_value(line, pos, profile);
-    if (lex.failure) return fail(*lex.failure);
+    // The value as written, where the scan found its end.
+    const std::string_view word = lex.end > pos ? line.substr(pos, lex.end - pos) : std::string_view();
+    if (lex.failure) return fail(*lex.failure, word);
     const std::size_t copies = std::min(lex.count, items.size() - item);
     if (lex.value.kind != Value::Kind::Null) {
       for (std::size_t k = 0; k < copies; ++k) {
         if (const std::optional<Failure> failed = store(items[item + k], lex.value, profile)) {
-          return fail(*failed);
+          return fail(*failed, word);
         }
       }
     }

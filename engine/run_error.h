@@ -3,6 +3,7 @@
 // the program layer (ends.h) turns it into a diagnostic and an exit status.
 
 #include <string>
+#include <string_view>
 
 namespace korvante {
 
@@ -25,5 +26,10 @@ struct RunError {
   std::string file;     // "standard input", "spectrum", "impulses.dat", ...
   long line = 0;        // input line reached, for reads
 };
+
+// A word of the input as a diagnostic quotes it: printable ASCII as written,
+// any other byte as \xNN, so that no control character reaches the terminal;
+// a word longer than a diagnostic line can carry is cut, with "..." after it.
+std::string as_written(std::string_view word);
 
 }  // namespace korvante

@@ -410,7 +410,7 @@ TEST(OddInput, LongSkippedLinesCostBoundedMemory) {
       {"korvante-qx, spectrum", kKorvanteQx, kGroupQx, listing_qx, "H\n" + after_first_line(kSpectrum), 0,
        "normal termination"},
       {"korvante3, input ends inside", kKorvante3, kGroup3, "h\nH", "", 24,
-       "error 24: end of input during read, unit 5, file standard input, line 3"},
+       "error (24): end of input during read, unit 5, file standard input, line 3"},
       {"korvante-qx, input ends inside", kKorvanteQx, kGroupQx, "H", kSpectrum, 1,
        "error 217 (formatted read, unit 5): attempt to read past end of file\n file standard input, formatted, "
        "sequential access, line 2"},

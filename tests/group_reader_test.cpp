@@ -444,6 +444,30 @@ TEST(GroupEnd, NextLineIsTheOneAfterTheEndMarkersLine) {
   EXPECT_FALSE(last.next_line);
 }
 
+// The first program's message ends with the word that failed, where the
+// reader holds one; the second program's messages are fixed texts.
+TEST(GroupErrors, FirstRulesNameTheFailingWord) {
+  const struct {
+    const char* text;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"&PLOT NSYME=1, sigmaa=0.2 /", 19, "name not in the settings group: sigmaa"},
+      {"&PLOT SIGMA=Infinity /", 17, "syntax error in the settings group: Infinity"},
+      {"&PLOT SIGMA=1.0.5 /", 17, "number in the settings group does not convert: 1.0.5"},
+      {"&PLOT SIGMA=18446744073709551616 /", 17,
+       "number in the settings group does not convert: 18446744073709551616"},
+      {"&PLOT SIGMA=0.1, 0.2 /", 18, "too many values for an item of the settings group"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Outcome first = read_plot(c.text, GroupRules::First);
+    ASSERT_TRUE(first.error);
+    EXPECT_EQ(first.error->code, c.code);
+    EXPECT_EQ(first.error->message, c.message);
+  }
+}
+
 TEST(GroupErrors, CarryTheReadAndTheLineReached) {
   const char* text = "title\n&PLOT\n NPOINTS=5\n FOO=1 /\nnext\n";
   const Outcome first = read_plot(text, GroupRules::First);

@@ -425,6 +425,68 @@ TEST(Korvante3FatalError, ListingEndingInThirdSymmetryKeepsFinishedBlocks) {
   EXPECT_EQ(dir.read("graph.dat"), kOldGraph);
 }
 
+// The diagnostic line: the error's number in parentheses, what failed (with
+// the word of the input that failed, where the reader holds one), the unit
+// and the file, and for a read the input line reached.
+struct Diagnostic {
+  std::string name;
+  std::string input;
+  bool unwritable_directory;
+  std::string reports;  // standard output after the banner
+  int status;
+  std::string err;
+};
+
+void PrintTo(const Diagnostic& d, std::ostream* os) { *os << d.name; }
+
+std::vector<Diagnostic> diagnostics() {
+  const std::string one_record = headings(7) + "  1  1.25  5.0  0.1  0.75\n";
+  const std::string reports = std::string(kEmpiricalReport) + excitations_report("1", "1");
+  const std::string in_settings = ", unit 5, file standard input, line 1\n";
+  return {
+      {"SettingsGroupError", "&PLOT NSYME=1, WINDOW=1.0,2.0,3.0 /\n", false, "", 18,
+       "korvante3: run-time error (18): too many values for an item of the settings group" + in_settings},
+      {"UnknownNameAsWritten", "&PLOT NSYME=1, SigmaA=0.2 /\n" + listing({{kAt5}}), false, "", 19,
+       "korvante3: run-time error (19): name not in the settings group: SigmaA" + in_settings},
+      {"WordWhereAValueIsDue", "&PLOT NSYME=1, SIGMA=NaN /\n", false, "", 17,
+       "korvante3: run-time error (17): syntax error in the settings group: NaN" + in_settings},
+      {"ListingEndsEarly", "&PLOT NSYME=1 /\n" + one_record, false, reports, 24,
+       "korvante3: run-time error (24): end of input during read, unit 5, file standard input, line 9\n"},
+      {"ListingValueDoesNotConvert", "&PLOT NSYME=1 /\n" + headings(7) + "  1  1.25  1E400  0.1  0.75\n", false,
+       reports, 64,
+       "korvante3: run-time error (64): input value does not convert: 1E400, unit 5, file standard input, "
+       "line 9\n"},
+      // A control character of the input never reaches the terminal as it is.
+      {"ListingValueNotANumber", "&PLOT NSYME=1 /\n" + headings(7) + "  1  1.25  5.0\x1b[2J  0.1  0.75\n", false,
+       reports, 59,
+       "korvante3: run-time error (59): syntax error in list input: 5.0\\x1B[2J, unit 5, file standard input, "
+       "line 9\n"},
+      {"EmptyInput", "", false, "", 24,
+       "korvante3: run-time error (24): end of file before the settings group, unit 5, file standard input\n"},
+      {"OutputFileCannotBeOpened", "&PLOT NSYME=1 /\n" + listing({{kAt5}}), true, "", 9,
+       "korvante3: run-time error (9): permission denied: cannot open or create the file, file impulses.dat\n"},
+  };
+}
+
+class DiagnosticTest : public ::testing::TestWithParam<Diagnostic> {};
+
+TEST_P(DiagnosticTest, GivesTheErrorNumberInParentheses) {
+  const Diagnostic& expected = GetParam();
+  TempDir dir;
+  RunOptions options;
+  if (expected.unwritable_directory) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // owned by root: nobody may not create files
+    options.unprivileged = true;
+  }
+  const RunResult result = run_program(kProgram, dir, expected.input, options);
+  EXPECT_EQ(result.out, std::string(kBanner) + expected.reports);
+  EXPECT_EQ(result.err, expected.err);
+  EXPECT_EQ(result.status, expected.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Korvante3, DiagnosticTest, ::testing::ValuesIn(diagnostics()),
+                         [](const ::testing::TestParamInfo<Diagnostic>& info) { return info.param.name; });
+
 TEST(Korvante3FatalError, DirectoryWithoutWritePermission) {
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // owned by root: nobody may not create files

@@ -249,6 +249,21 @@ TEST(Diagnostics, NameTheErrorItsNumberAndTheStream) {
   EXPECT_NE(second[1].find("line 3"), std::string::npos);
 }
 
+TEST(Diagnostics, InputWordsAsWritten) {
+  const std::string long_word(100, 'x');
+  const struct {
+    std::string word, shown;
+  } cases[] = {
+      {"SIGMAA", "SIGMAA"},
+      {"1.5x'\"!~", "1.5x'\"!~"},
+      {"5.0\x1b[2J", "5.0\\x1B[2J"},
+      {std::string("a\0b\x7f\xc3\xa9", 6), "a\\x00b\\x7F\\xC3\\xA9"},
+      {long_word, std::string(64, 'x') + "..."},
+      {std::string(64, 'y'), std::string(64, 'y')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(as_written(c.word), c.shown) << c.word;
+}
+
 TEST(Diagnostics, KorvanteQxAllocationFailureLine) {
   const RunError nomem{0, "720 bytes requested; not enough memory", Access::Allocate, 0, "RESULTS", 0};
   EXPECT_EQ(diagnostic_lines(kKorvanteQx, nomem),
