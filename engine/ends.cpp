@@ -57,6 +57,9 @@ Run::Run(const Edition& e)
     : edition(e), console(e.emission), impulses("impulses.dat", e.emission), graph("graph.dat", e.emission) {
   // A closed pipe on standard output must not kill the run: the files are its product.
   std::signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit the signal would kill the run without a word; set
+  // aside, the write fails instead and the run ends as on a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   hold_standard_descriptors();
 }
 
@@ -66,7 +69,8 @@ std::vector<std::string> diagnostic_lines(const Edition& edition, const RunError
   if (edition.fatal_status == FatalStatus::ErrorNumber) {
     std::string line = program + ": run-time error (" + code + "): " + error.message;
     if (error.unit != 0) line += ", unit " + std::to_string(error.unit);
-    line += ", file " + error.file;
+    // The table is memory, not a file.
+    line += (error.access == Access::Allocate ? ", table " : ", file ") + error.file;
     if (is_read(error.access) && error.line > 0) line += ", line " + std::to_string(error.line);
     return {line};
   }

@@ -285,6 +285,21 @@ std::optional<Repeat> repeat_prefix(std::string_view line, std::size_t pos) {
   return Repeat{count, digits + 1};
 }
 
+// Just past the text that opens with the quote at `pos`: its closing quote
+// (a doubled quote stands for one within the text), or the end of the line.
+std::size_t quoted_end(std::string_view line, std::size_t pos) {
+  const char quote = line[pos];
+  for (std::size_t i = pos + 1; i < line.size(); ++i) {
+    if (line[i] != quote) continue;
+    if (i + 1 < line.size() && line[i + 1] == quote) {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return line.size();
+}
+
 // `pos` holds the first character of a value: neither a blank, a comma nor "/".
 Lexeme scan_value(std::string_view line, std::size_t pos, InputProfile profile) {
   Lexeme lex;
@@ -303,6 +318,7 @@ Lexeme scan_value(std::string_view line, std::size_t pos, InputProfile profile) 
   const char c = line[pos];
   if (is_quote(c)) {
     lex.failure = Failure::Conversion;
+    lex.end = quoted_end(line, pos);
     return lex;
   }
   if (starts_logical(line, pos)) {

@@ -208,6 +208,36 @@ TEST(WriteFailure, FullDiskThroughALinkToDevFull) {
   }
 }
 
+// A batch queue's file-size limit: the write past it fails as on a full disk,
+// where the default action of SIGXFSZ would kill the run without a word.
+TEST(WriteFailure, FileSizeLimitEndsTheRunAsAFullDisk) {
+  for (const std::string& program : {kKorvante3, kKorvanteQx}) {
+    SCOPED_TRACE(program);
+    const bool first = program == kKorvante3;
+    const std::string input = first ? " &PLOT NSYME=2,1, NPOINTS=200 /\n" + kInput3.substr(kGroup3.size())
+                                    : "&plot nsyme=2,1, npoints=200 /\n" + kInputQx.substr(kGroupQx.size());
+    TempDir unlimited;
+    ASSERT_EQ(run_program(program, unlimited, input).status, 0);
+    const std::string graph = unlimited.read("graph.dat");
+    // The limit falls at the end of a line of "graph.dat", well before its end.
+    std::size_t limit = 0;
+    for (int line = 0; line < 20; ++line) limit = graph.find('\n', limit) + 1;
+    ASSERT_LT(limit + 1000, graph.size());
+
+    TempDir dir;
+    RunOptions options;
+    options.file_size_limit = static_cast<long>(limit);
+    const RunResult r = run_program(program, dir, input, options);
+    EXPECT_EQ(r.status, first ? 38 : 1);
+    EXPECT_EQ(r.err, first ? "korvante3: run-time error (38): cannot write the file, file graph.dat\n"
+                           : "korvante-qx: error 38 (write): cannot write the file, file graph.dat\n");
+    EXPECT_EQ(dir.read("graph.dat"), graph.substr(0, limit));
+    if (first) {
+      EXPECT_EQ(dir.read("impulses.dat"), unlimited.read("impulses.dat"));
+    }
+  }
+}
+
 TEST(DeleteFailure, FilesThatCannotBeRemovedOnTheFatalErrorPath) {
   const std::string group3 = " &PLOT NSYME=0 /\n";
   const std::string group_qx = "&plot nsyme=0 /\n";

@@ -428,10 +428,12 @@ TEST(Korvante3FatalError, ListingEndingInThirdSymmetryKeepsFinishedBlocks) {
 // The diagnostic line: the error's number in parentheses, what failed (with
 // the word of the input that failed, where the reader holds one), the unit
 // and the file, and for a read the input line reached.
+enum class Surroundings { Usual, UnwritableDirectory, SmallMemory };
+
 struct Diagnostic {
   std::string name;
   std::string input;
-  bool unwritable_directory;
+  Surroundings surroundings;
   std::string reports;  // standard output after the banner
   int status;
   std::string err;
@@ -443,29 +445,47 @@ std::vector<Diagnostic> diagnostics() {
   const std::string one_record = headings(7) + "  1  1.25  5.0  0.1  0.75\n";
   const std::string reports = std::string(kEmpiricalReport) + excitations_report("1", "1");
   const std::string in_settings = ", unit 5, file standard input, line 1\n";
-  return {
-      {"SettingsGroupError", "&PLOT NSYME=1, WINDOW=1.0,2.0,3.0 /\n", false, "", 18,
+  const std::string too_many = std::string(kEmpiricalReport) + excitations_report("****", "****");
+  std::vector<Diagnostic> rows = {
+      {"SettingsGroupError", "&PLOT NSYME=1, WINDOW=1.0,2.0,3.0 /\n", Surroundings::Usual, "", 18,
        "korvante3: run-time error (18): too many values for an item of the settings group" + in_settings},
-      {"UnknownNameAsWritten", "&PLOT NSYME=1, SigmaA=0.2 /\n" + listing({{kAt5}}), false, "", 19,
+      {"UnknownNameAsWritten", "&PLOT NSYME=1, SigmaA=0.2 /\n" + listing({{kAt5}}), Surroundings::Usual, "", 19,
        "korvante3: run-time error (19): name not in the settings group: SigmaA" + in_settings},
-      {"WordWhereAValueIsDue", "&PLOT NSYME=1, SIGMA=NaN /\n", false, "", 17,
+      {"WordWhereAValueIsDue", "&PLOT NSYME=1, SIGMA=NaN /\n", Surroundings::Usual, "", 17,
        "korvante3: run-time error (17): syntax error in the settings group: NaN" + in_settings},
-      {"ListingEndsEarly", "&PLOT NSYME=1 /\n" + one_record, false, reports, 24,
+      {"ListingEndsEarly", "&PLOT NSYME=1 /\n" + one_record, Surroundings::Usual, reports, 24,
        "korvante3: run-time error (24): end of input during read, unit 5, file standard input, line 9\n"},
-      {"ListingValueDoesNotConvert", "&PLOT NSYME=1 /\n" + headings(7) + "  1  1.25  1E400  0.1  0.75\n", false,
-       reports, 64,
+      {"ListingValueDoesNotConvert", "&PLOT NSYME=1 /\n" + headings(7) + "  1  1.25  1E400  0.1  0.75\n",
+       Surroundings::Usual, reports, 64,
        "korvante3: run-time error (64): input value does not convert: 1E400, unit 5, file standard input, "
        "line 9\n"},
       // A control character of the input never reaches the terminal as it is.
-      {"ListingValueNotANumber", "&PLOT NSYME=1 /\n" + headings(7) + "  1  1.25  5.0\x1b[2J  0.1  0.75\n", false,
-       reports, 59,
+      {"ListingValueNotANumber", "&PLOT NSYME=1 /\n" + headings(7) + "  1  1.25  5.0\x1b[2J  0.1  0.75\n",
+       Surroundings::Usual, reports, 59,
        "korvante3: run-time error (59): syntax error in list input: 5.0\\x1B[2J, unit 5, file standard input, "
        "line 9\n"},
-      {"EmptyInput", "", false, "", 24,
+      {"EmptyInput", "", Surroundings::Usual, "", 24,
        "korvante3: run-time error (24): end of file before the settings group, unit 5, file standard input\n"},
-      {"OutputFileCannotBeOpened", "&PLOT NSYME=1 /\n" + listing({{kAt5}}), true, "", 9,
+      {"OutputFileCannotBeOpened", "&PLOT NSYME=1 /\n" + listing({{kAt5}}), Surroundings::UnwritableDirectory, "", 9,
        "korvante3: run-time error (9): permission denied: cannot open or create the file, file impulses.dat\n"},
+      {"QuotedTextInTheListing", "&PLOT NSYME=1 /\n" + headings(7) + "  1  0.0  'abc'  0.1  0.0\n",
+       Surroundings::Usual, reports, 64,
+       "korvante3: run-time error (64): input value does not convert: 'abc', unit 5, file standard input, "
+       "line 9\n"},
+      {"RepeatedQuotedText", "&PLOT NSYME=1 /\n" + headings(7) + "  1  0.0  2*'abc'  0.0\n", Surroundings::Usual,
+       reports, 64,
+       "korvante3: run-time error (64): input value does not convert: 2*'abc', unit 5, file standard input, "
+       "line 9\n"},
+      // 59652324 rows of 72 bytes.
+      {"TableBeyond32Bits", "&PLOT NSYME=59652324 /\n", Surroundings::Usual, too_many, 179,
+       "korvante3: run-time error (179): the excitation table of 4294967328 bytes is beyond 32 bits, "
+       "table RESULTS\n"},
   };
+#ifndef KORVANTE_SANITIZE  // a sanitizer's shadow memory needs more address space than the limit
+  rows.push_back({"TableThatCannotBeHad", "&PLOT NSYME=59652323 /\n", Surroundings::SmallMemory, too_many, 41,
+                  "korvante3: run-time error (41): not enough memory for 4294967256 bytes, table RESULTS\n"});
+#endif
+  return rows;
 }
 
 class DiagnosticTest : public ::testing::TestWithParam<Diagnostic> {};
@@ -474,10 +494,11 @@ TEST_P(DiagnosticTest, GivesTheErrorNumberInParentheses) {
   const Diagnostic& expected = GetParam();
   TempDir dir;
   RunOptions options;
-  if (expected.unwritable_directory) {
+  if (expected.surroundings == Surroundings::UnwritableDirectory) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // owned by root: nobody may not create files
     options.unprivileged = true;
   }
+  if (expected.surroundings == Surroundings::SmallMemory) options.memory_limit = "1000000000";
   const RunResult result = run_program(kProgram, dir, expected.input, options);
   EXPECT_EQ(result.out, std::string(kBanner) + expected.reports);
   EXPECT_EQ(result.err, expected.err);

@@ -390,6 +390,29 @@ TEST(Diagnostics, SecondProfileNamesTheErrorAndItsLine) {
   }
 }
 
+// The first profile names the value that failed as it stands in the line.
+TEST(Diagnostics, FirstProfileNamesTheFailingValue) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"1 5.0x 2\n", "syntax error in list input: 5.0x"},
+      {"1 1E400 2\n", "input value does not convert: 1E400"},
+      {"1 'abc' 2\n", "input value does not convert: 'abc'"},
+      {"2*'abc' 2\n", "input value does not convert: 2*'abc'"},
+      {"1 \"a b\", 2\n", "input value does not convert: \"a b\""},
+      {"1 'it''s' 2\n", "input value does not convert: 'it''s'"},
+      {"1 'open to the end\n", "input value does not convert: 'open to the end"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    LineReader lines = LineReader::from_text(text);
+    InputStream in{lines, 5, "standard input"};
+    double values[3] = {};
+    const InputItem items[] = {&values[0], &values[1], &values[2]};
+    const std::optional<RunError> error = read_record(in, items, First);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, message);
+  }
+}
+
 TEST(Diagnostics, FirstProfileLineAfterSkips) {
   LineReader lines = LineReader::from_text("a\nb\n1 2\n3 4x\n");
   InputStream in{lines, 5, "standard input"};

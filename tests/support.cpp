@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,13 @@ RunResult run_program(const std::string& binary, const TempDir& dir, std::string
       const rlim_t bytes = std::strtoull(options.memory_limit.c_str(), nullptr, 10);
       const struct rlimit limit{bytes, bytes};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.file_size_limit > 0) {
+      // The signal as a shell leaves it, so that only the program can set it aside.
+      std::signal(SIGXFSZ, SIG_DFL);
+      const auto bytes = static_cast<rlim_t>(options.file_size_limit);
+      const struct rlimit limit{bytes, bytes};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.unprivileged && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

@@ -30,6 +30,7 @@ struct RunOptions {
   bool merge_streams = false;    // standard error into the same file as standard output
   bool unprivileged = false;     // run as the user nobody, so that permissions bite
   std::string memory_limit;      // e.g. "200000000": address-space limit in bytes, via setrlimit
+  long file_size_limit = 0;      // bytes any file may grow to, as a batch queue sets it; 0 for none
 };
 
 struct RunResult {
