@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <random>
 
+#include "broadening.h"
 #include "edition.h"
 #include "sort.h"
-#include "spectrum.h"
 #include "table.h"
 
 namespace {

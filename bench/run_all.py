@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from spectrum_bench import run  # one run's seconds and peak memory
+from whole_runs import run  # one run's seconds and peak memory
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"  # the interpreter that has Debian's numpy

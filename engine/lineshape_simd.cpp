@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "broadening.h"
 #include "fast_exp.h"
-#include "spectrum.h"
 
 #if defined(__x86_64__)
 // GCC 12's AVX-512 header seeds some results with a self-initialised

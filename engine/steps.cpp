@@ -1,8 +1,8 @@
 #include "steps.h"
 
+#include "impulses.h"
 #include "records.h"
 #include "sort.h"
-#include "stick_spectrum.h"
 
 namespace korvante {
 

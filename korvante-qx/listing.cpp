@@ -1,8 +1,8 @@
 #include "listing.h"
 
+#include "impulses.h"
 #include "records_in.h"
 #include "steps.h"
-#include "stick_spectrum.h"
 
 namespace korvante {
 

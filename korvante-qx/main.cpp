@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "broadening.h"
 #include "ends.h"
 #include "group_reader.h"
 #include "line_reader.h"
 #include "listing.h"
 #include "records.h"
 #include "settings.h"
-#include "spectrum.h"
 #include "steps.h"
 #include "table.h"
 

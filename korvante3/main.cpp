@@ -6,12 +6,12 @@
 #include <limits>
 #include <string>
 
+#include "broadening.h"
 #include "ends.h"
 #include "group_reader.h"
 #include "line_reader.h"
 #include "listing.h"
 #include "settings.h"
-#include "spectrum.h"
 #include "steps.h"
 #include "table.h"
 

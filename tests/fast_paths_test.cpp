@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "broadening.h"
 #include "edition.h"
 #include "fast_exp.h"
 #include "lineshape_simd.h"
-#include "spectrum.h"
 #include "table.h"
 
 namespace korvante {

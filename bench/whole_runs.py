@@ -3,7 +3,7 @@
 NP and NPOINTS, and prints the time per line-shape value and the peak
 resident memory of each run.
 
-usage: spectrum_bench.py BUILD_DIR
+usage: whole_runs.py BUILD_DIR
 """
 import os
 import subprocess

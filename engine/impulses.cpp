@@ -1,4 +1,4 @@
-#include "stick_spectrum.h"
+#include "impulses.h"
 
 #include "records.h"
 

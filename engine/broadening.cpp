@@ -1,4 +1,4 @@
-#include "spectrum.h"
+#include "broadening.h"
 
 #include <algorithm>
 
