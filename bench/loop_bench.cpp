@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 
 #include "broadening.h"
 #include "edition.h"
+#include "random_table.h"
 #include "sort.h"
 #include "table.h"
 
@@ -19,19 +19,6 @@ using namespace korvante;
 
 constexpr std::int32_t kRows = 2000;
 constexpr std::int32_t kPoints = 200;
-
-Results random_table(std::int32_t rows) {
-  Results table;
-  if (!table.allocate(rows)) std::abort();
-  std::mt19937_64 random(1);
-  std::uniform_real_distribution<double> energy(3.0, 9.0), strength(0.0, 0.3), rotatory(-50.0, 50.0);
-  for (std::int32_t k = 1; k <= rows; ++k) {
-    table.at(k, kEnergy) = std::round(energy(random) * 1e4) / 1e4;
-    table.at(k, kOscillator) = strength(random);
-    table.at(k, kRotatory) = rotatory(random);
-  }
-  return table;
-}
 
 SpectrumSettings qx_settings(const Results& table) {
   SpectrumSettings s;

@@ -5,7 +5,7 @@ margin even on a loaded machine, so that "NOT MET" marks a real regression.
 
 usage: bench/run_all.py BUILD_DIR
 BUILD_DIR is a Release build configured with -DKORVANTE_BENCH=ON (it holds
-korvante3, korvante-qx and bench/loop_bench). Needs Debian's python3-numpy and
+korvante3, korvante-qx, bench/loop_bench and bench/lane_bench). Needs Debian's python3-numpy and
 GNU time (/usr/bin/time), and about 1 GB of free disk for the large listings.
 """
 import json
@@ -27,21 +27,36 @@ def generate(program, np_, npoints, workdir):
 
 
 def line(name, figure, target, ok):
-    print("%-58s %-26s %-22s %s" % (name, figure, target, "met" if ok else "NOT MET"))
+    print("%-78s %-28s %-16s %s" % (name, figure, target, "met" if ok else "NOT MET"))
+
+
+def fastest_runs(binary, *flags):
+    """The least real time in ms of each Google Benchmark of `binary`, by name."""
+    out = subprocess.run([binary, "--benchmark_format=json", *flags], check=True, capture_output=True,
+                         text=True).stdout
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type", "iteration") == "iteration":
+            name = b["run_name"].split("/iterations")[0]
+            times[name] = min(times.get(name, b["real_time"]), b["real_time"])
+    return times
 
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
     k3 = os.path.join(build, "korvante3")
     qx = os.path.join(build, "korvante-qx")
-    print("%-58s %-26s %-22s %s" % ("target", "measured", "target", ""))
+    print("%-78s %-28s %-16s %s" % ("target", "measured", "target", ""))
 
     # 1. korvante3's Gaussian sums with the empirical width against numpy.
     # numpy only sums; korvante3 also reads the listing and writes each grid
     # line with a write of its own as soon as it is summed, which keeps x3 out
-    # of reach. Where numpy's exponential runs in AVX-512 lanes, as korvante3's
-    # does, the two come close: x1.2 measured there, x1.8 to x2.5 on machines
-    # without. So the floor is korvante3 at least as fast as numpy.
+    # of reach. Measured on an Intel Xeon with AVX-512 at 2.6 GHz: numpy 1.3 s,
+    # korvante3 0.48 s in AVX-512 lanes, 0.78 s in AVX2 lanes and 1.7 s in its
+    # portable loop; on a first-generation AMD EPYC (AVX2, no AVX-512) at
+    # 2.0 GHz: numpy 2.46 s, korvante3's portable loop 2.91 s and its AVX2
+    # lanes 1.78 s. So the floor, met wherever AVX2 is, is korvante3 at least
+    # as fast as numpy.
     with tempfile.TemporaryDirectory() as work:
         generate("korvante3", 2000, 100000, work)
         ours = min(run(k3, work)[0] for _ in range(3))
@@ -84,6 +99,26 @@ def main():
         true = statistics.median(run("/bin/true", work)[0] for _ in range(30))
     line("6 korvante3 NP 20 NPOINTS 200 vs /bin/true (both via GNU time)",
          "%.2f ms vs %.2f ms: x%.2f" % (small * 1e3, true * 1e3, small / true), "x3 or less", small / true <= 3.0)
+
+    # 7 and 8. The sums of the job of target 1 alone, in each lane path that
+    # this machine has, against the portable loop. AVX2 lanes measured x2.2 to
+    # x2.4 (Gaussian) and x2.0 (Lorentzian) on the Xeon above, and x1.6 and x1.75
+    # for the whole job on the EPYC, whose cores split each 256-bit operation
+    # in two. AVX-512 lanes measured x4.3 and x1.9 on the Xeon: the Lorentzian
+    # is bound by its divisions, which wider registers do not speed up there.
+    sums = fastest_runs(os.path.join(build, "bench", "lane_bench"))
+    floors = {("gaussian", "avx2"): 1.5, ("gaussian", "avx512"): 3.0,
+              ("lorentzian", "avx2"): 1.5, ("lorentzian", "avx512"): 1.5}
+    for number, shape in ((7, "gaussian"), (8, "lorentzian")):
+        portable = sums["BM_Korvante3Sums/%s/portable" % shape]
+        for path, label in (("avx2", "AVX2"), ("avx512", "AVX-512")):
+            timed = sums.get("BM_Korvante3Sums/%s/%s" % (shape, path))
+            if timed is None:
+                continue  # a path that this machine does not have
+            floor = floors[(shape, path)]
+            name = "%d korvante3 %s sums NP 2000 NPOINTS 100000, %s lanes vs portable" % (
+                number, shape.capitalize(), label)
+            line(name, "x%.2f" % (portable / timed), "x%.1f or more" % floor, portable / timed >= floor)
 
     # The exponential's check on 100 million arguments.
     out = subprocess.run([os.path.join(build, "bench", "exp_check"), "100"], capture_output=True, text=True)

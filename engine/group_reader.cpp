@@ -239,12 +239,14 @@ std::optional<Integer> to_integer(bool negative, std::string_view digits) {
 struct Value {
   enum class Kind { Number, Logical, Text };
   Kind kind = Kind::Number;
-  std::string number;  // the number text, for Kind::Number
+  // The number text, for Kind::Number; the quoted text as written, quotes
+  // and any repeat count included, for Kind::Text.
+  std::string written;
   bool truth = false;  // for Kind::Logical
 
   static Value of_number(std::string text) { return {Kind::Number, std::move(text), false}; }
   static Value of_logical(bool truth) { return {Kind::Logical, {}, truth}; }
-  static Value of_text() { return {Kind::Text, {}, false}; }
+  static Value of_text(std::string written) { return {Kind::Text, std::move(written), false}; }
 };
 
 // One value as a setting holds it: `integer` for integer and logical
@@ -299,7 +301,7 @@ std::optional<Failure> convert(const Value& value, SettingKind kind, bool first,
       out.real = value.truth ? -1.0 : 0.0;
       return std::nullopt;
     case Value::Kind::Number:
-      return convert_number(value.number, real, first, out);
+      return convert_number(value.written, real, first, out);
   }
   return Failure::Conversion;
 }
@@ -702,6 +704,7 @@ class GroupParser {
     if (is_blank(c) || c == ',' || c == '!' || c == kLineEnd) return store_null(count, true);
     Value value;
     if (const auto failure = read_repeated_value(value)) return failure;
+    if (value.kind == Value::Kind::Text) value.written.insert(0, text + "*");
     return store_value(value, count, true);
   }
 
@@ -720,22 +723,31 @@ class GroupParser {
     return Failure::Lexical;
   }
 
-  // Quoted text, which may run on across lines; a doubled quote is one.
+  // Quoted text, which may run on across lines; a doubled quote is one. Its
+  // beginning is kept as written, each line end as "\n", to name it if it
+  // fails: as much as a diagnostic shows, and one character more to mark the cut.
   std::optional<Failure> read_text(Value& value) {
     const int quote = peek();
+    std::string written(1, static_cast<char>(quote));
+    const auto keep = [&written](int c) {
+      if (written.size() <= kShownLength) written += static_cast<char>(c);
+    };
     ++pos_;
     for (std::size_t taken = 0; taken != limit_; ++taken) {
       while (peek() == kLineEnd) {
         if (!next_line()) return Failure::EndInsideGroup;
+        keep('\n');
       }
       const int c = peek();
       ++pos_;
+      keep(c);
       if (c == quote) {
         if (peek() != quote) break;
         ++pos_;
+        keep(c);
       }
     }
-    value = Value::of_text();
+    value = Value::of_text(std::move(written));
     return std::nullopt;
   }
 
@@ -748,7 +760,8 @@ class GroupParser {
     if (repeat > range_.count - filled_) return Failure::TooManyValues;
     Stored stored;
     if (const auto failure = convert(value, setting_->kind, first_, stored)) {
-      return *failure == Failure::Conversion ? fail_on(value.number, *failure) : failure;
+      const bool named = *failure == Failure::Conversion || *failure == Failure::QuotedText;
+      return named ? fail_on(value.written, *failure) : failure;
     }
     for (long long r = 0; r < repeat; ++r) write(range_.start + range_.stride * filled_++, stored);
     return std::nullopt;

@@ -18,19 +18,21 @@ struct Grid;
 struct GridBlock;
 struct GridPoint;
 
-// The kernels that can evaluate the sums; Portable runs on every machine.
-enum class LanePath { Portable, Avx512 };
+// The kernels that can evaluate the sums; Portable runs on every machine,
+// Avx2 where the processor has AVX2 and FMA, Avx512 where it has AVX-512F.
+enum class LanePath { Portable, Avx2, Avx512 };
 
-// The paths that this machine can run, Portable first.
+// The paths that this machine can run, in the order of the enumeration.
 std::vector<LanePath> available_lane_paths();
-// The fastest path that this machine can run.
+// The fastest path that this machine can run: the last of them.
 LanePath best_lane_path();
 
-// a[i] / b[i] through the vector kernels' division by a correctly rounded
+// a[i] / b[i] through a vector path's division by a correctly rounded
 // reciprocal and two corrections, for operands within the kernels' bounds
 // (|a| in [2^-600, 2^600], |b| in [2^-100, 2^100]); n a multiple of 8. False,
-// with nothing written, on a machine without AVX-512.
-bool divide_by_reciprocal_in_lanes(const double* a, const double* b, double* quotient, std::size_t n);
+// with nothing written, for the portable path, which always divides.
+bool divide_by_reciprocal_in_lanes(LanePath path, const double* a, const double* b, double* quotient,
+                                   std::size_t n);
 
 // The values of each row that do not depend on the grid point, formed once
 // per row (or once per block of grid points when the table is large).
@@ -53,6 +55,8 @@ struct RowTerms {
 class DoubleSpectrum {
  public:
   static constexpr std::int32_t kBlock = 512;  // grid points summed together
+  // Lanes that a kernel sums side by side; blocks are padded to a multiple.
+  static constexpr std::size_t kLaneGroup = 16;
 
   DoubleSpectrum(const SpectrumSettings& s, const Results& table, const Grid& grid,
                  LanePath path = best_lane_path());

@@ -5,10 +5,9 @@
 namespace korvante {
 
 std::string as_written(std::string_view word) {
-  constexpr std::size_t kShown = 64;
   constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
-  for (std::size_t k = 0; k < word.size() && k < kShown; ++k) {
+  for (std::size_t k = 0; k < word.size() && k < kShownLength; ++k) {
     const auto c = static_cast<unsigned char>(word[k]);
     if (c >= 0x20 && c < 0x7f) {
       text += static_cast<char>(c);
@@ -18,7 +17,7 @@ std::string as_written(std::string_view word) {
       text += kHex[c & 0xf];
     }
   }
-  if (word.size() > kShown) text += "...";
+  if (word.size() > kShownLength) text += "...";
   return text;
 }
 

@@ -2,6 +2,7 @@
 // A fatal run-time error as a value: readers and writers return one, and only
 // the program layer (ends.h) turns it into a diagnostic and an exit status.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,9 @@ struct RunError {
 
 // A word of the input as a diagnostic quotes it: printable ASCII as written,
 // any other byte as \xNN, so that no control character reaches the terminal;
-// a word longer than a diagnostic line can carry is cut, with "..." after it.
+// a word longer than a diagnostic line can carry (kShownLength) is cut, with
+// "..." after it.
+inline constexpr std::size_t kShownLength = 64;
 std::string as_written(std::string_view word);
 
 }  // namespace korvante

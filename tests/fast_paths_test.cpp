@@ -87,12 +87,15 @@ TEST(ReciprocalDivision, IsTheCorrectlyRoundedQuotient) {
   }
   while (a.size() % 8 != 0) add(1.0, 3.0);
   std::vector<double> quotient(a.size());
-  if (!divide_by_reciprocal_in_lanes(a.data(), b.data(), quotient.data(), a.size())) {
-    GTEST_SKIP() << "no AVX-512 on this machine";
+  bool divided = false;
+  for (const LanePath path : available_lane_paths()) {
+    if (!divide_by_reciprocal_in_lanes(path, a.data(), b.data(), quotient.data(), a.size())) continue;
+    divided = true;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) wrong += !same_bits(quotient[i], a[i] / b[i]);
+    EXPECT_EQ(wrong, 0u) << "path " << static_cast<int>(path);
   }
-  std::size_t wrong = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) wrong += !same_bits(quotient[i], a[i] / b[i]);
-  EXPECT_EQ(wrong, 0u);
+  if (!divided) GTEST_SKIP() << "no vector path on this machine";
 }
 
 struct Row {

@@ -458,6 +458,12 @@ TEST(GroupErrors, FirstRulesNameTheFailingWord) {
       {"&PLOT SIGMA=18446744073709551616 /", 17,
        "number in the settings group does not convert: 18446744073709551616"},
       {"&PLOT SIGMA=0.1, 0.2 /", 18, "too many values for an item of the settings group"},
+      // Quoted text as written, from its opening quote to its closing one.
+      {"&PLOT SIGMA='abc' /", 64, "text given to a setting of the settings group: 'abc'"},
+      {"&PLOT SIGMA=\"a b\" /", 64, "text given to a setting of the settings group: \"a b\""},
+      {"&PLOT SIGMA='it''s' /", 64, "text given to a setting of the settings group: 'it''s'"},
+      {"&PLOT NSYME=2*'abc' /", 64, "text given to a setting of the settings group: 2*'abc'"},
+      {"&PLOT SIGMA='two\nlines' /", 64, "text given to a setting of the settings group: 'two\\x0Alines'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -503,6 +509,10 @@ TEST(GroupLimits, MillionCharacterUnits) {
       {("&PLOT " + std::string(1'000'000, ' ') + "/\n").c_str(), 0, 0},
       {(std::string(1'000'000, '\n') + "&PLOT /\n").c_str(), 0, 0},
   });
+  // A long text is named by its beginning, as any long word is.
+  const Outcome text = read_plot("&PLOT SIGMA='" + million_letters + "' /\n", GroupRules::First);
+  ASSERT_TRUE(text.error);
+  EXPECT_EQ(text.error->message, "text given to a setting of the settings group: '" + std::string(63, 'A') + "...");
   // The first 300 characters of a number are a real of its own under the second rules.
   const Outcome cut = read_plot("&PLOT WINDOW=1." + std::string(299, '1') + " /\n", GroupRules::Second);
   ASSERT_FALSE(cut.error) << cut.error->code;

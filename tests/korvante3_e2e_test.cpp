@@ -451,6 +451,8 @@ std::vector<Diagnostic> diagnostics() {
        "korvante3: run-time error (18): too many values for an item of the settings group" + in_settings},
       {"UnknownNameAsWritten", "&PLOT NSYME=1, SigmaA=0.2 /\n" + listing({{kAt5}}), Surroundings::Usual, "", 19,
        "korvante3: run-time error (19): name not in the settings group: SigmaA" + in_settings},
+      {"QuotedTextGivenToASetting", "&PLOT NSYME=1, SIGMA='abc' /\n" + listing({{kAt5}}), Surroundings::Usual, "",
+       64, "korvante3: run-time error (64): text given to a setting of the settings group: 'abc'" + in_settings},
       {"WordWhereAValueIsDue", "&PLOT NSYME=1, SIGMA=NaN /\n", Surroundings::Usual, "", 17,
        "korvante3: run-time error (17): syntax error in the settings group: NaN" + in_settings},
       {"ListingEndsEarly", "&PLOT NSYME=1 /\n" + one_record, Surroundings::Usual, reports, 24,
