@@ -1,8 +1,8 @@
 #pragma once
-// The table of a synthetic listing, drawn as bench/generate_listing.py draws
-// its rows: energies with four decimals between 3 and 9 eV (so that large
-// tables hold many equal energies), oscillator strengths up to 0.3 and
-// rotatory strengths within ±50, in listing order (unsorted).
+// The table of a synthetic listing, drawn from the ranges of
+// bench/generate_listing.py: energies with four decimals between 3 and 9 eV
+// (so that large tables hold many equal energies), oscillator strengths up
+// to 0.3 and rotatory strengths within ±50 (not rounded), in listing order.
 
 #include <cmath>
 #include <cstdint>

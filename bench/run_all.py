@@ -30,16 +30,17 @@ def line(name, figure, target, ok):
     print("%-78s %-28s %-16s %s" % (name, figure, target, "met" if ok else "NOT MET"))
 
 
-def fastest_runs(binary, *flags):
-    """The least real time in ms of each Google Benchmark of `binary`, by name."""
-    out = subprocess.run([binary, "--benchmark_format=json", *flags], check=True, capture_output=True,
-                         text=True).stdout
-    times = {}
+def fastest_runs(binary):
+    """Each Google Benchmark of `binary`, by name without its iteration count:
+    of its repetitions, the one of least real time."""
+    out = subprocess.run([binary, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    runs = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type", "iteration") == "iteration":
             name = b["run_name"].split("/iterations")[0]
-            times[name] = min(times.get(name, b["real_time"]), b["real_time"])
-    return times
+            if name not in runs or b["real_time"] < runs[name]["real_time"]:
+                runs[name] = b
+    return runs
 
 
 def main():
@@ -66,12 +67,10 @@ def main():
          "%.3f s vs %.3f s: x%.2f" % (ours, peer, peer / ours), "x1.0 or more", peer / ours >= 1.0)
 
     # 2 and 4. The sort and korvante-qx's loop, from the Google Benchmark.
-    out = subprocess.run([os.path.join(build, "bench", "loop_bench"), "--benchmark_format=json"], check=True,
-                         capture_output=True, text=True).stdout
-    bench = {b["name"]: b for b in json.loads(out)["benchmarks"]}
-    sort_ms = bench["BM_SortByEnergy/iterations:3"]["real_time"]
+    loops = fastest_runs(os.path.join(build, "bench", "loop_bench"))
+    sort_ms = loops["BM_SortByEnergy"]["real_time"]
     line("2 sort_by_energy, NP 10^6, four-decimal energies", "%.0f ms" % sort_ms, "under 1000 ms", sort_ms < 1000)
-    loop = bench["BM_QxGridLoop"]["cpu_time"] / bench["BM_BareX87Loop"]["cpu_time"]
+    loop = loops["BM_QxGridLoop"]["cpu_time"] / loops["BM_BareX87Loop"]["cpu_time"]
     line("4 korvante-qx grid loop vs bare x87 loop", "x%.3f" % loop, "x1.3 or less", loop <= 1.3)
 
     # 3 and 5. A million excitations: reading rate and peak memory.
@@ -110,11 +109,12 @@ def main():
     floors = {("gaussian", "avx2"): 1.5, ("gaussian", "avx512"): 3.0,
               ("lorentzian", "avx2"): 1.5, ("lorentzian", "avx512"): 1.5}
     for number, shape in ((7, "gaussian"), (8, "lorentzian")):
-        portable = sums["BM_Korvante3Sums/%s/portable" % shape]
+        portable = sums["BM_Korvante3Sums/%s/portable" % shape]["real_time"]
         for path, label in (("avx2", "AVX2"), ("avx512", "AVX-512")):
-            timed = sums.get("BM_Korvante3Sums/%s/%s" % (shape, path))
-            if timed is None:
+            fastest = sums.get("BM_Korvante3Sums/%s/%s" % (shape, path))
+            if fastest is None:
                 continue  # a path that this machine does not have
+            timed = fastest["real_time"]
             floor = floors[(shape, path)]
             name = "%d korvante3 %s sums NP 2000 NPOINTS 100000, %s lanes vs portable" % (
                 number, shape.capitalize(), label)
